@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The project's single entry point.
+#   ./build.sh setup   install build packages and the cached dependencies (idempotent)
+#   ./build.sh build   build both targets; installers in dist/win64 and dist/win32
+#   ./build.sh test    set up, build, run the whole test suite (win64 under Wine)
+#   ./build.sh demo    set up, build, install the win64 sample silently in a fresh Wine prefix
+#   ./build.sh bench   set up, build, run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+          libz-mingw-w64-dev cmake ninja-build dpkg-dev g++ wine64 xvfb xauth 7zip
+          googletest fonts-wqy-zenhei imagemagick)
+
+step() { printf '\n== %s\n' "$*"; }
+
+setup() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    step "installing packages: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  step "dependencies (cached per machine)"
+  tools/deps/deps.sh "$root/build" host win64 win32
+}
+
+configure_and_build() {
+  local t=$1
+  step "building $t"
+  [ -f "build/$t/build.ninja" ] || cmake --preset "$t" >/dev/null
+  cmake --build --preset "$t"
+}
+
+build() {
+  setup
+  configure_and_build win64
+  configure_and_build win32
+  ls -l dist/win64/Setup.exe dist/win32/Setup.exe
+}
+
+run_tests() {
+  build
+  step "tests (win64 under wine64)"
+  ctest --preset win64 -j "$(nproc)"
+}
+
+demo() {
+  setup
+  configure_and_build win64
+  local state="$root/build/demo"
+  step "installing dist/win64/Setup.exe silently in a fresh Wine prefix ($state)"
+  tools/wine/wine-run "$state" --stop
+  rm -rf "$state"
+  tools/wine/wine-run "$state" cmd /c exit 0     # makes the prefix
+  "$root/tools/wine/wine-run" "$state" --stop
+  local before="$state/before"
+  mkdir -p "$before"
+  cp "$state"/prefix/*.reg "$before/"
+  touch "$before/stamp"
+  sleep 1
+  local rc=0
+  WINEDEBUG=-all,+debugstr tools/wine/wine-run "$state" "$root/dist/win64/Setup.exe" \
+    /InstallSlience true 2> "$state/debug.log" || rc=$?
+  tools/wine/wine-run "$state" --stop
+  step "installer exit code: $rc"
+  step "debug output"
+  sed -n 's/.*OutputDebugString[AW] \(.*\)$/\1/p' "$state/debug.log" | sed 's/\\r\\n"$/"/'
+  step "files written"
+  (cd "$state/prefix/drive_c" && find . -type f -newer "$before/stamp" \
+     -not -path './windows/*' -not -path '*/Temp/*' | sort) || true
+  step "registry keys changed"
+  for f in system.reg user.reg; do
+    diff <(grep '^\[' "$before/$f" | sed 's/ [0-9]*$//') <(grep '^\[' "$state/prefix/$f" | sed 's/ [0-9]*$//') \
+      | sed -n "s/^> /$f: /p" || true
+  done
+  return "$rc"
+}
+
+bench() {
+  build
+  step "benchmarks"
+  echo "no benchmarks yet"
+}
+
+case "${1:-}" in
+  setup) setup ;;
+  build) build ;;
+  test) run_tests ;;
+  demo) demo ;;
+  bench) bench ;;
+  *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+esac

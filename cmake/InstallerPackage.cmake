@@ -1,0 +1,131 @@
+# add_installer(): turns a product folder, its three Lua scripts and a skin folder into an
+# installer executable. Build steps:
+#   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA"
+#   skin folder   -> ZIP (Deflate), resource "ZIP" 249
+#   payload folder-> one solid LZMA2 7z with the x86 filter for executables, first two bytes
+#                    exchanged, resource "_7Z" "APP.7Z"
+#   icon          -> icon group 128; version from the settings script's global_version
+#
+# add_installer(<name>
+#   SETTINGS_SCRIPT <file.lua> INSTALL_SCRIPT <file.lua> UNINSTALL_SCRIPT <file.lua>
+#   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
+#   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
+#   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>])
+function(add_installer name)
+  cmake_parse_arguments(A ""
+    "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;OUTPUT_DIR;OUTPUT_NAME"
+    "PAYLOAD_DEPENDS" ${ARGN})
+  foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
+    if(NOT A_${required})
+      message(FATAL_ERROR "add_installer(${name}): ${required} is required")
+    endif()
+  endforeach()
+  if(NOT A_VERSION)
+    _installer_version_from_settings(${A_SETTINGS_SCRIPT} A_VERSION)
+  endif()
+  if(NOT DEFINED A_PAYLOAD_LEVEL)
+    set(A_PAYLOAD_LEVEL 9)
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
+  file(MAKE_DIRECTORY ${work})
+
+  # Scripts: one chunk per resource name the engine loads.
+  set(chunks)
+  foreach(pair "SETTINGS_SCRIPT=GLOBAL_VAR.LUAC" "INSTALL_SCRIPT=INSTSCRIPT.LUAC" "UNINSTALL_SCRIPT=UNINSTSCRIPT.LUAC")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 arg)
+    list(GET pair 1 resname)
+    add_lua_chunk(${A_${arg}} ${work}/${resname})
+    list(APPEND chunks ${work}/${resname})
+  endforeach()
+
+  # Skin package.
+  file(GLOB_RECURSE skin_files CONFIGURE_DEPENDS ${A_SKIN_DIR}/*)
+  add_custom_command(OUTPUT ${work}/skin.zip
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${work}/skin.zip
+    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -tzip -mm=Deflate -mx=9 ${work}/skin.zip *
+    WORKING_DIRECTORY ${A_SKIN_DIR}
+    DEPENDS ${skin_files}
+    COMMENT "Zipping skin package for ${name}" VERBATIM)
+
+  # Payload archive, stored with its first two bytes exchanged.
+  file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
+  add_custom_command(OUTPUT ${work}/APP.7Z
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${work}/app-plain.7z
+    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=${A_PAYLOAD_LEVEL} -ms=on -mf=on
+            ${work}/app-plain.7z *
+    COMMAND ${SWAPHEAD_EXECUTABLE} ${work}/app-plain.7z ${work}/APP.7Z
+    WORKING_DIRECTORY ${A_PAYLOAD_DIR}
+    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${SWAPHEAD_EXECUTABLE} host_tools
+    COMMENT "Packing payload for ${name}" VERBATIM)
+
+  string(REPLACE "." "," version_commas ${A_VERSION})
+  set(rc ${work}/${name}.rc)
+  file(WRITE ${rc}.in "#include <winver.h>
+GLOBAL_VAR.LUAC LUA \"${work}/GLOBAL_VAR.LUAC\"
+INSTSCRIPT.LUAC LUA \"${work}/INSTSCRIPT.LUAC\"
+UNINSTSCRIPT.LUAC LUA \"${work}/UNINSTSCRIPT.LUAC\"
+249 ZIP \"${work}/skin.zip\"
+APP.7Z _7Z \"${work}/APP.7Z\"
+128 ICON \"${A_ICON}\"
+1 VERSIONINFO
+FILEVERSION ${version_commas}
+PRODUCTVERSION ${version_commas}
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"080404b0\"
+    BEGIN
+      VALUE \"FileDescription\", \"Setup\"
+      VALUE \"FileVersion\", \"${A_VERSION}\"
+      VALUE \"ProductVersion\", \"${A_VERSION}\"
+      VALUE \"OriginalFilename\", \"${name}.exe\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x804, 1200
+  END
+END
+")
+  configure_file(${rc}.in ${rc} COPYONLY)
+  set_source_files_properties(${rc} PROPERTIES
+    OBJECT_DEPENDS "${chunks};${work}/skin.zip;${work}/APP.7Z;${A_ICON}")
+
+  add_executable(${name} WIN32 ${rc})
+  target_link_libraries(${name} PRIVATE installer_entry)
+  target_link_options(${name} PRIVATE -municode)
+  if(A_OUTPUT_DIR)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR})
+  endif()
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+endfunction()
+
+# add_lua_chunk(<source> <output> [SIZE_T 4|8]): a stripped precompiled chunk, in the target's
+# layout unless SIZE_T names another. The source may be Lua text or a chunk of any layout.
+function(add_lua_chunk source output)
+  cmake_parse_arguments(A "" "SIZE_T" "" ${ARGN})
+  if(NOT A_SIZE_T)
+    set(A_SIZE_T ${INSTALLER_LUA_SIZE_T})
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${LUACHUNK_EXECUTABLE} -s --size-t ${A_SIZE_T} -o ${output} ${source}
+    DEPENDS ${source} ${LUACHUNK_EXECUTABLE} host_tools
+    COMMENT "Compiling Lua chunk ${output}" VERBATIM)
+endfunction()
+
+function(_installer_version_from_settings script out)
+  file(STRINGS ${script} lines REGEX "^[ \t]*global_version[ \t]*=")
+  string(REGEX MATCH "\"([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)\"" found "${lines}")
+  if(NOT found)
+    message(FATAL_ERROR "${script}: no global_version = \"a.b.c.d\" found")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,36 @@
+# The one place that names the two Windows targets and what differs between them at
+# build time. Code that differs at run time lives in the few files listed in the README.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(INSTALLER_TARGET win64)
+else()
+  set(INSTALLER_TARGET win32)
+endif()
+# Width of size_t in precompiled Lua chunks: 4 in the 32-bit layout the engine ships with,
+# 8 where the target's own Lua needs it.
+if(INSTALLER_TARGET STREQUAL win32)
+  set(INSTALLER_LUA_SIZE_T 4)
+else()
+  set(INSTALLER_LUA_SIZE_T 8)
+endif()
+set(INSTALLER_RUNS_HERE OFF)
+if(INSTALLER_TARGET STREQUAL win64)
+  set(INSTALLER_RUNS_HERE ON)  # wine64 runs it; nothing runs 32-bit code on these machines
+endif()
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+# Test programs of the win64 build run under wine64 in a private prefix of this build tree.
+# The emulator is one generated script, since GoogleTest discovery in CMake 3.25 does not
+# pass emulator arguments on.
+if(INSTALLER_RUNS_HERE)
+  file(WRITE ${CMAKE_BINARY_DIR}/tmp/wine-run
+    "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/tools/wine/wine-run' '${CMAKE_BINARY_DIR}/wine' \"$@\"\n")
+  file(COPY ${CMAKE_BINARY_DIR}/tmp/wine-run DESTINATION ${CMAKE_BINARY_DIR}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+endif()
+
+# wine_path(<out> <linux path>): the path as a program under Wine sees it (drive Z: is /).
+function(wine_path out path)
+  string(REPLACE "/" "\\\\" p "${path}")
+  set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()
