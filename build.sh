@@ -11,7 +11,7 @@ root=$(pwd)
 
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
           libz-mingw-w64-dev cmake ninja-build dpkg-dev g++ wine64 xvfb xauth 7zip
-          googletest fonts-wqy-zenhei imagemagick)
+          googletest fonts-wqy-zenhei imagemagick locales)
 
 step() { printf '\n== %s\n' "$*"; }
 
@@ -24,6 +24,13 @@ setup() {
     step "installing packages: ${missing[*]}"
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  # Wine takes its ANSI code page from the locale and needs the glibc locale to exist to
+  # map non-ASCII file names; the product's users run code page 936.
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+    step "generating the zh_CN.UTF-8 locale"
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
   fi
   step "dependencies (cached per machine)"
   tools/deps/deps.sh "$root/build" host win64 win32
@@ -64,12 +71,10 @@ demo() {
   touch "$before/stamp"
   sleep 1
   local rc=0
-  WINEDEBUG=-all,+debugstr tools/wine/wine-run "$state" "$root/dist/win64/Setup.exe" \
-    /InstallSlience true 2> "$state/debug.log" || rc=$?
+  step "running the installer (its debug output, then its exit code)"
+  tools/wine/wine-run "$state" "$root/build/win64/tools/debugrun/debugrun.exe" \
+    "$root/dist/win64/Setup.exe" /InstallSlience true || rc=$?
   tools/wine/wine-run "$state" --stop
-  step "installer exit code: $rc"
-  step "debug output"
-  sed -n 's/.*OutputDebugString[AW] \(.*\)$/\1/p' "$state/debug.log" | sed 's/\\r\\n"$/"/'
   step "files written"
   (cd "$state/prefix/drive_c" && find . -type f -newer "$before/stamp" \
      -not -path './windows/*' -not -path '*/Temp/*' | sort) || true

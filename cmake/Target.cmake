@@ -34,3 +34,6 @@ function(wine_path out path)
   string(REPLACE "/" "\\\\" p "${path}")
   set(${out} "Z:${p}" PARENT_SCOPE)
 endfunction()
+
+# Release executables are stripped of symbols: the installer is downloaded by every user.
+add_link_options($<$<CONFIG:Release>:-s>)

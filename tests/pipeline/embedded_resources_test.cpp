@@ -47,7 +47,7 @@ std::string Resource(const wchar_t* type, const wchar_t* name) {
 }
 
 TEST(SampleInstaller, RunsAndFindsAllItsResources) {
-    auto result = testsupport::RunAndCapture(L"\"" TEST_SETUP_EXE L"\"");
+    auto result = debugrun::RunAndCapture(L"\"" TEST_SETUP_EXE L"\"");
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0u);
     int reported = 0;

@@ -89,7 +89,10 @@ build_recipe() {
     ( cd "$bld" && dep_build "$src" "$prefix" "$(toolchain_args "$target")" "$target" ) \
       > "$bld.log" 2>&1 || { say "build of $name for $target failed; log: $bld.log"; tail -30 "$bld.log" >&2; exit 1; }
     touch "$prefix/.built"
+    rm -rf "$bld"
     say "built $name for $target in $((SECONDS - start)) s"
+    # Builds of other versions or recipes of this dependency are stale now.
+    find "$cache/$target" -maxdepth 1 -name "$name-*" ! -path "$prefix" -exec rm -rf {} + 2>/dev/null || true
   fi
   echo "$prefix"
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace debugrun {
 
 struct ProcessResult {
     bool started = false;
@@ -22,4 +22,4 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 6
 // True when some captured line equals text exactly.
 bool HasLine(const ProcessResult& result, const std::wstring& text);
 
-}  // namespace testsupport
+}  // namespace debugrun

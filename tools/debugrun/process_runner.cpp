@@ -4,7 +4,7 @@
 
 #include "platform/unique_resource.h"
 
-namespace testsupport {
+namespace debugrun {
 namespace {
 
 // Wine delivers OutputDebugStringW as ANSI text; Windows may deliver either form.
@@ -87,4 +87,4 @@ bool HasLine(const ProcessResult& result, const std::wstring& text) {
     return std::find(result.debugLines.begin(), result.debugLines.end(), text) != result.debugLines.end();
 }
 
-}  // namespace testsupport
+}  // namespace debugrun
