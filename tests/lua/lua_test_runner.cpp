@@ -1,13 +1,22 @@
-// Runs one Lua test script inside a Lua state of the target build:
+// Runs one Lua test script inside the installer's script engine (standard libraries, value
+// types, GLibTab and the host functions):
 //   lua_test_runner SCRIPT.lua
 // The script fails by raising an error (assert, error, checkerr); the runner prints the
 // message with a traceback and exits with 1. A script that runs to its end passes.
+// Besides checkerr, scripts get take_debug_lines(): the debug lines written since the last
+// call, as a table of UTF-8 strings (each with its "ky " tag and line end as written).
 #include <windows.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "script/orv_script_engine.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -28,6 +37,24 @@ function checkerr(pattern, f, ...)
 end
 )lua";
 
+std::mutex g_linesLock;
+std::vector<std::wstring> g_lines;
+
+int TakeDebugLines(lua_State* L) {
+    std::vector<std::wstring> lines;
+    {
+        std::lock_guard<std::mutex> guard(g_linesLock);
+        lines.swap(g_lines);
+    }
+    lua_createtable(L, static_cast<int>(lines.size()), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string utf8 = platform::WideToUtf8(lines[i]);
+        lua_pushlstring(L, utf8.data(), utf8.size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 int Traceback(lua_State* L) {
     luaL_traceback(L, L, lua_tostring(L, 1), 1);
     return 1;
@@ -46,9 +73,13 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "cannot read %ls\n", argv[1]);
         return 2;
     }
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
+    platform::SetDebugLineObserver([](const std::wstring& line) {
+        std::lock_guard<std::mutex> guard(g_linesLock);
+        g_lines.push_back(line);
+    });
+    lua_State* L = script::ORVScriptEngine::Instance().GetLuaState();
     luaL_dostring(L, kPrelude);
+    lua_register(L, "take_debug_lines", TakeDebugLines);
     lua_pushcfunction(L, Traceback);
     char chunkName[MAX_PATH * 3];
     snprintf(chunkName, sizeof chunkName, "@%ls", argv[1]);
@@ -56,6 +87,5 @@ int wmain(int argc, wchar_t** argv) {
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, 1);
     if (status != LUA_OK) fprintf(stderr, "FAILED: %s\n", lua_tostring(L, -1));
     else printf("passed: %ls\n", argv[1]);
-    lua_close(L);
     return status == LUA_OK ? 0 : 1;
 }

@@ -10,3 +10,9 @@ assert(bit32.bor(-2.5) == 4294967294)
 assert(math.type == nil, "Lua 5.2 has no integer subtype")
 assert(("%d"):format(3) == "3")
 checkerr("number expected", string.rep, "x", "y")
+-- The engine registers its 41 host functions and value types on top of the libraries.
+for _, name in ipairs{"Lua_UnCompress7z", "Lua_HttpPost", "Lua_PathFileExists"} do
+  assert(type(_G[name]) == "function", name)
+end
+assert(type(AString) == "table" and package.loaded.AString == AString)
+assert(type(GLibTab) == "table")

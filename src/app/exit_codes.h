@@ -1,0 +1,16 @@
+// Process exit codes. Every normal end, whatever the user chose, is 0; a run that could not
+// do its work says so to whoever started it (a silent install is often run by another
+// program that reads the code).
+#pragma once
+
+namespace app {
+
+enum ExitCode : unsigned {
+    kExitOk = 0,
+    kExitScriptsNotLoaded = 2,  // an embedded script resource is missing or does not load
+    kExitScriptError = 3,       // a script error ended the run (after the error box)
+    kExitAbortedByUser = 4,     // the user answered Abort to a failed deletion
+    kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
+};
+
+}  // namespace app

@@ -1,0 +1,44 @@
+// The installer's log file: a daily file in the user's temporary folder, written through one
+// spdlog logger named "both". Writers use KT_LOG, which adds the source-location prefix
+// "[file function: line] " and skips the record when no logger exists.
+#pragma once
+
+#include <spdlog/logger.h>
+
+#include <memory>
+#include <utility>
+
+namespace app {
+
+class CKTBaseLog {
+public:
+    static CKTBaseLog& Instance();
+    virtual ~CKTBaseLog() = default;
+
+    // path: the undated log path (folder\Install.log) in the thread's ANSI code page.
+    void InitLogger(const char* path);
+    std::shared_ptr<spdlog::logger> GetLogger() const { return logger_; }
+
+private:
+    CKTBaseLog() = default;
+    std::shared_ptr<spdlog::logger> logger_;
+};
+
+// Deletes the earlier daily logs of base in folder ("base_YYYY-MM-DD.log"), keeping today's.
+void CleanOldLogs(const char* folder, const char* base);
+
+const char* SourceFileName(const char* path);
+
+template <typename... Args>
+void LogInfo(const char* file, const char* function, int line,
+             fmt::format_string<Args...> format, Args&&... args) {
+    std::shared_ptr<spdlog::logger> logger = CKTBaseLog::Instance().GetLogger();
+    if (!logger) return;
+    logger->info("[{} {}: {}] {}", SourceFileName(file), function, line,
+                 fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace app
+
+// KT_LOG("strAppPath:{}", path): one info record with the source-location prefix.
+#define KT_LOG(...) ::app::LogInfo(__FILE__, __func__, __LINE__, __VA_ARGS__)

@@ -1,0 +1,21 @@
+// Host functions for files and folders.
+#include "script/host_functions.h"
+#include "script/host_placeholder.h"
+
+namespace script {
+
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_CreateDirectory)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_CopyFile)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_MoveFile)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_RenameFile)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFile)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFileEx)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DelFileRecursive)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DelFileRecursiveEx)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFileAfterReboot)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_PathFileExists)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_PathYetAnotherMakeUniqueName)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_GetTempPath)
+SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_GetTempFileName)
+
+}  // namespace script
