@@ -88,8 +88,13 @@ demo() {
 
 bench() {
   build
-  step "benchmarks"
-  echo "no benchmarks yet"
+  # Each bench/*.sh prints its figures beside a peer measured in the same run.
+  local b
+  for b in bench/*.sh; do
+    [ -e "$b" ] || continue
+    step "benchmark: $(basename "$b" .sh)"
+    bash "$b"
+  done
 }
 
 case "${1:-}" in
