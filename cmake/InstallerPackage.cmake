@@ -2,7 +2,7 @@
 # installer executable. Build steps:
 #   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA"
 #   skin folder   -> ZIP (Deflate), resource "ZIP" 249
-#   payload folder-> one solid LZMA2 7z with the x86 filter for executables, first two bytes
+#   payload folder-> one solid LZMA2 7z block behind the x86 (BCJ) filter, first two bytes
 #                    exchanged, resource "_7Z" "APP.7Z"
 #   icon          -> icon group 128; version from the settings script's global_version
 #
@@ -52,7 +52,7 @@ function(add_installer name)
   file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
   add_custom_command(OUTPUT ${work}/APP.7Z
     COMMAND ${CMAKE_COMMAND} -E rm -f ${work}/app-plain.7z
-    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=${A_PAYLOAD_LEVEL} -ms=on -mf=on
+    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=${A_PAYLOAD_LEVEL} -ms=on -mf=BCJ
             ${work}/app-plain.7z *
     COMMAND ${SWAPHEAD_EXECUTABLE} ${work}/app-plain.7z ${work}/APP.7Z
     WORKING_DIRECTORY ${A_PAYLOAD_DIR}
