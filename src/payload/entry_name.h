@@ -1,0 +1,13 @@
+// Which archive entry names stay inside the folder they are unpacked into.
+#pragma once
+
+namespace payload {
+
+// False for a name that could reach outside the target folder once joined to it: a rooted
+// name ("/x", "\x", "\\server\x"), any colon (a drive "C:" or an alternate data stream
+// "a:stream"), or a component made only of dots and spaces ("..", ". .", "..."), which
+// Win32 path handling turns into a step up. Both '/' and '\' count as separators, since
+// Win32 treats them alike once the name is part of a path.
+bool IsEntryNameContained(const wchar_t* name);
+
+}  // namespace payload

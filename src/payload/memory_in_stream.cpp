@@ -1,0 +1,44 @@
+// A seekable source over a private in-memory copy of an archive.
+#include "payload/memory_in_stream.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace payload {
+
+MemoryInStream::MemoryInStream(const uint8_t* data, uint32_t size)
+    : vt_{&MemoryInStream::Read, &MemoryInStream::Seek}, data_(data), size_(size) {}
+
+MemoryInStream* MemoryInStream::From(ISeekInStreamPtr p) {
+    static_assert(std::is_standard_layout<MemoryInStream>::value, "vtable must sit at offset 0");
+    return reinterpret_cast<MemoryInStream*>(const_cast<ISeekInStream*>(p));
+}
+
+SRes MemoryInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
+    MemoryInStream* self = From(p);
+    size_t available = self->size_ - self->position_;
+    size_t count = *size < available ? *size : available;
+    if (count) memcpy(buffer, self->data_ + self->position_, count);
+    self->position_ += static_cast<uint32_t>(count);
+    *size = count;
+    return SZ_OK;
+}
+
+SRes MemoryInStream::Seek(ISeekInStreamPtr p, Int64* offset, ESzSeek origin) {
+    MemoryInStream* self = From(p);
+    Int64 base;
+    switch (origin) {
+    case SZ_SEEK_SET: base = 0; break;
+    case SZ_SEEK_CUR: base = self->position_; break;
+    case SZ_SEEK_END: base = self->size_; break;
+    default: return kInvalidSeekOrigin;
+    }
+    Int64 target = base + *offset;
+    if (target < 0) return kNegativeSeek;
+    // Past the end reads as the end: the decoder then sees a short read and reports it.
+    self->position_ = target > self->size_ ? self->size_ : static_cast<uint32_t>(target);
+    *offset = self->position_;
+    return SZ_OK;
+}
+
+}  // namespace payload
