@@ -15,6 +15,7 @@ extern "C" {
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "script/host_block.h"
+#include "script/host_conventions.h"
 #include "script/native_call.h"
 
 namespace script {
@@ -63,27 +64,35 @@ NativeWord ArgumentWord(lua_State* L, int index) {
     }
 }
 
-// "int", "uint" and "bool" read the low 32 bits of the result; the text and pointer types
-// read the whole word.
+const wchar_t* WideOrEmpty(NativeWord value) { return value ? reinterpret_cast<const wchar_t*>(value) : L""; }
+
+// "int", "uint" and "bool" read the low 32 bits of the result, the text and pointer types
+// the whole word. The host never frees returned text.
+const struct ResultType {
+    const char* name;
+    void (*push)(lua_State* L, NativeWord value);
+} kResultTypes[] = {
+    {"int", [](lua_State* L, NativeWord v) { lua_pushinteger(L, static_cast<int32_t>(v)); }},
+    {"uint", [](lua_State* L, NativeWord v) { lua_pushunsigned(L, static_cast<uint32_t>(v)); }},
+    {"bool", [](lua_State* L, NativeWord v) { lua_pushboolean(L, static_cast<uint32_t>(v) != 0); }},
+    {"astr",
+     [](lua_State* L, NativeWord v) { PushText(L, platform::AnsiToWide(reinterpret_cast<const char*>(v))); }},
+    {"wstr", [](lua_State* L, NativeWord v) { PushText(L, WideOrEmpty(v)); }},
+    {"ptr", [](lua_State* L, NativeWord v) { lua_pushlightuserdata(L, reinterpret_cast<void*>(v)); }},
+};
+
+// Names compare case-sensitively; no name or an unknown one ("void") gives nil.
 void PushResult(lua_State* L, const char* type, NativeWord value) {
-    auto low = static_cast<uint32_t>(value);
-    auto is = [type](const char* name) { return type && lstrcmpA(type, name) == 0; };
-    if (is("int")) lua_pushinteger(L, static_cast<int32_t>(low));
-    else if (is("uint")) lua_pushunsigned(L, low);
-    else if (is("bool")) lua_pushboolean(L, low != 0);
-    else if (is("astr")) {
-        std::string utf8 = platform::WideToUtf8(platform::AnsiToWide(reinterpret_cast<const char*>(value)));
-        lua_pushlstring(L, utf8.data(), utf8.size());
-    } else if (is("wstr")) {
-        std::string utf8 = platform::WideToUtf8(reinterpret_cast<const wchar_t*>(value));
-        lua_pushlstring(L, utf8.data(), utf8.size());
-    } else if (is("ptr")) lua_pushlightuserdata(L, reinterpret_cast<void*>(value));
-    else lua_pushnil(L);
+    for (const ResultType& t : kResultTypes) {
+        if (type && lstrcmpA(type, t.name) == 0) return t.push(L, value);
+    }
+    lua_pushnil(L);
 }
 
 // Upvalues: 1 the result type, 2 the caller-cleans flag, 3 the export's address.
 int CallExport(lua_State* L) {
-    void* address = lua_touserdata(L, lua_upvalueindex(3));
+    int addressIndex = lua_upvalueindex(3);
+    void* address = lua_islightuserdata(L, addressIndex) ? lua_touserdata(L, addressIndex) : nullptr;
     if (!address) {
         lua_pushinteger(L, 0);
         return 1;

@@ -91,5 +91,8 @@ for i, c in ipairs(bindings) do
 end
 local allBits = loaded:Get("AllBits", "int")
 assert(allBits() == -1)
-debug.setupvalue(allBits, 3, nil)  -- no address: the call answers 0 alone
-assert(select("#", allBits()) == 1 and allBits() == 0)
+local notAddresses = {n = 4, nil, RawBuffer.New(8), 5, false}
+for i = 1, notAddresses.n do  -- the call answers 0 alone
+  debug.setupvalue(allBits, 3, notAddresses[i])
+  assert(select("#", allBits()) == 1 and allBits() == 0, "address " .. i)
+end

@@ -103,4 +103,16 @@ TEST(FatalCallRunner, CleanScriptEndsWithoutBox) {
     EXPECT_TRUE(debugrun::HasLine(run.process, L"ky slept"));
 }
 
+// The failure texts of Get reach the debug output: one as a tagged debug line, the other
+// as it stands, untagged.
+TEST(FatalCallRunner, GetFailuresWriteTheirDebugTexts) {
+    FatalRun run = RunAndAnswer(
+        L"assert(GLibTab.kernel32:Get('NoSuchExport_h2') == nil) "
+        L"assert(GLibTab.kernel32.Get(nil, 'Sleep') == nil)");
+    ASSERT_TRUE(run.process.started);
+    EXPECT_EQ(run.process.exitCode, 0u);
+    EXPECT_TRUE(debugrun::HasLine(run.process, L"if (nullptr == pfn)"));
+    EXPECT_TRUE(debugrun::HasLine(run.process, L"ky if (nullptr == phMod)"));
+}
+
 }  // namespace
