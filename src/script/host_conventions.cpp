@@ -24,9 +24,15 @@ bool ArgFlag(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
 std::wstring ExpandPath(const std::wstring& text) {
     wchar_t expanded[MAX_PATH] = {};
-    // Too long a result leaves the buffer undefined; it is then treated as empty.
-    if (ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH) > MAX_PATH) return std::wstring();
-    return std::wstring(expanded);
+    DWORD needed = ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH);
+    if (needed <= MAX_PATH) return std::wstring(expanded);
+    // Too long for a path, but REG_SZ data goes through here too and must not be cut or lost:
+    // expand it whole; path calls then fail on it as they would on any over-long path.
+    std::wstring whole(needed, L'\0');
+    DWORD written = ExpandEnvironmentStringsW(text.c_str(), whole.data(), needed);
+    if (written == 0 || written > needed) return std::wstring();
+    whole.resize(wcslen(whole.c_str()));
+    return whole;
 }
 
 void PushText(lua_State* L, const std::wstring& text) {

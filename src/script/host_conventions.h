@@ -20,7 +20,8 @@ int ArgInteger(lua_State* L, int index);
 // Lua truth: only nil, false and absent arguments are false.
 bool ArgFlag(lua_State* L, int index);
 
-// Expands %NAME% variables into a buffer of 260 units; undefined names stay as written.
+// Expands %NAME% variables (into a buffer of 260 units; a longer result is expanded whole);
+// undefined names stay as written.
 std::wstring ExpandPath(const std::wstring& text);
 
 // Pushes UTF-16 text as a UTF-8 Lua string.

@@ -1,21 +1,229 @@
-// Host functions for files and folders.
+// Host functions for files and folders: shell copy, move and delete, rename, tree deletion,
+// deletion at the next restart, existence tests and temporary names.
 #include "script/host_functions.h"
-#include "script/host_placeholder.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <optional>
+
+#include "app/exit_codes.h"
+#include "platform/debug_output.h"
+#include "script/directory_removal.h"
+#include "script/host_conventions.h"
 
 namespace script {
+namespace {
 
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_CreateDirectory)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_CopyFile)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_MoveFile)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_RenameFile)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFile)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFileEx)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DelFileRecursive)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DelFileRecursiveEx)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_DeleteFileAfterReboot)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_PathFileExists)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_PathYetAnotherMakeUniqueName)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_GetTempPath)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_GetTempFileName)
+// Never FOF_ALLOWUNDO: deleted files must not go to the recycle bin.
+constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x0214
+constexpr FILEOP_FLAGS kMoveFlags = kCopyFlags | FOF_NOERRORUI;                           // 0x0614
+constexpr FILEOP_FLAGS kDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION;                    // 0x0014
+constexpr FILEOP_FLAGS kQuietDeleteFlags = kDeleteFlags | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x0614
+
+int PushBoolean(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+bool Exists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
+
+// One SHFileOperationW on one path; the shell wants each list ended by two zero units.
+int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstring* to, FILEOP_FLAGS flags) {
+    std::wstring fromList = from + L'\0';
+    std::wstring toList = to ? *to + L'\0' : std::wstring();
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = operation;
+    op.pFrom = fromList.c_str();
+    op.pTo = to ? toList.c_str() : nullptr;
+    op.fFlags = flags;
+    return SHFileOperationW(&op);
+}
+
+// A destination that does not exist names the new item; Wine's move refuses to create its
+// folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
+void CreateParentFolder(const std::wstring& destination) {
+    if (Exists(destination)) return;
+    wchar_t parent[MAX_PATH] = {};
+    lstrcpynW(parent, destination.c_str(), MAX_PATH);
+    if (PathRemoveFileSpecW(parent) && parent[0] && !Exists(parent))
+        SHCreateDirectoryExW(nullptr, parent, nullptr);
+}
+
+// Copy and move: same checks, same messages but for the verb.
+int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLAGS flags,
+                 const wchar_t* verb) {
+    std::wstring source = ExpandPath(ArgText(L, 1));
+    if (!Exists(source)) {
+        ReportNotExists(function, source);
+        return PushBoolean(L, false);
+    }
+    std::wstring destination = ExpandPath(ArgText(L, 2));
+    if (operation == FO_MOVE) CreateParentFolder(destination);
+    int result = ShellFileOperation(operation, source, &destination, flags);
+    if (result == 0) {
+        platform::DebugLine(L"%s %s to %s !", verb, source.c_str(), destination.c_str());
+        return PushBoolean(L, true);
+    }
+    platform::DebugLine(L"%s %s to %s failed!", verb, source.c_str(), destination.c_str());
+    platform::DebugLine(L"SHFileOperation error code : %#x\r\n", result);
+    return PushBoolean(L, false);
+}
+
+int AskAboutFailedDeletion(const std::wstring& path) {
+    wchar_t text[1024];
+    _snwprintf(text, _countof(text) - 1,
+               L"无法删除\"%s\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！",
+               path.c_str());
+    text[_countof(text) - 1] = L'\0';
+    return MessageBoxW(nullptr, text, L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+}
+
+}  // namespace
+
+int Lua_CreateDirectory(lua_State* L) {
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (Exists(path)) return PushBoolean(L, true);
+    SHCreateDirectory(nullptr, path.c_str());
+    if (Exists(path)) {
+        platform::DebugLine(L"Create Directory %s!\r\n", path.c_str());
+        return PushBoolean(L, true);
+    }
+    ReportNotExists(L"Lua_CreateDirectory", path);
+    return PushBoolean(L, false);
+}
+
+int Lua_CopyFile(lua_State* L) { return TransferFile(L, L"Lua_CopyFile", FO_COPY, kCopyFlags, L"Copy"); }
+
+int Lua_MoveFile(lua_State* L) { return TransferFile(L, L"Lua_MoveFile", FO_MOVE, kMoveFlags, L"Move"); }
+
+int Lua_RenameFile(lua_State* L) {
+    std::wstring oldPath = ExpandPath(ArgText(L, 1));
+    if (!Exists(oldPath)) {
+        ReportNotExists(L"Lua_RenameFile", oldPath);
+        return PushBoolean(L, false);
+    }
+    std::wstring newPath = ExpandPath(ArgText(L, 2));
+    if (MoveFileExW(oldPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        platform::DebugLine(L"MoveFile %s to %s !", oldPath.c_str(), newPath.c_str());
+        return PushBoolean(L, true);
+    }
+    platform::DebugLine(L"MoveFile %s to %s failed!", oldPath.c_str(), newPath.c_str());
+    return PushBoolean(L, false);
+}
+
+// The only host function that asks the user: Retry tries again, Ignore counts as done,
+// Abort ends the process at once.
+int Lua_DeleteFile(lua_State* L) {
+    for (;;) {
+        std::wstring path = ExpandPath(ArgText(L, 1));
+        if (!Exists(path)) return PushBoolean(L, true);
+        int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
+        if (result == 0) return PushBoolean(L, true);
+        int answer = AskAboutFailedDeletion(path);
+        if (answer == IDRETRY) continue;
+        if (answer == IDABORT) ExitProcess(app::kExitAbortedByUser);
+        platform::DebugLine(L"Delete %s failed!\r\n", path.c_str());
+        platform::DebugLine(L"SHFileOperation error code : %#x\r\n", result);
+        return PushBoolean(L, answer == IDIGNORE);
+    }
+}
+
+int Lua_DeleteFileEx(lua_State* L) {
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (!Exists(path)) return PushBoolean(L, true);
+    return PushBoolean(L, ShellFileOperation(FO_DELETE, path, nullptr, kQuietDeleteFlags) == 0);
+}
+
+int Lua_DelFileRecursive(lua_State* L) {
+    platform::DebugLine(L"Lua_DelFileRecursive");
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (!Exists(path)) return PushBoolean(L, true);
+    if (PathIsDirectoryW(path.c_str())) {
+        platform::DebugLine(L"PathIsDirectoryW");
+        DeleteDirectories(path);
+    } else {
+        platform::DebugLine(L"Path is file!");
+        DeleteFileW(path.c_str());
+    }
+    return 0;
+}
+
+int Lua_DelFileRecursiveEx(lua_State* L) {
+    platform::DebugLine(L"Lua_DelFileRecursiveEx");
+    std::optional<ScriptCallback> callback;
+    if (lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TFUNCTION) callback.emplace(L);
+    OnDeleteFailed onFailed;
+    if (callback) {
+        onFailed = [&callback](const std::wstring& file, uint32_t error) {
+            return callback->CallWithPathAndNumber(file.c_str(), error);
+        };
+    }
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (!Exists(path)) return PushBoolean(L, true);
+    if (PathIsDirectoryW(path.c_str())) {
+        platform::DebugLine(L"PathIsDirectoryW");
+        DeleteDirectoriesEx(path, onFailed);
+    } else {
+        platform::DebugLine(L"Path is file!");
+        if (!DeleteFileW(path.c_str()) && onFailed) onFailed(path, GetLastError());
+    }
+    return 0;
+}
+
+int Lua_DeleteFileAfterReboot(lua_State* L) {
+    platform::DebugLine(L"Lua_DeleteFileAfterReboot");
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (!Exists(path)) return PushBoolean(L, true);
+    return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+}
+
+int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, Exists(ArgText(L, 1))); }
+
+// The folder and the name go separately: given the whole path as the folder, Wine returns
+// "name (2)(null)". A trailing backslash does not make the folder's own name the folder.
+int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    lstrcpynW(folder, ArgText(L, 1).c_str(), MAX_PATH);
+    PathRemoveBackslashW(folder);
+    const std::wstring path = folder;
+    const std::wstring name = PathFindFileNameW(folder);
+    PathRemoveFileSpecW(folder);
+    wchar_t unique[MAX_PATH + 1] = {};
+    // A drive root has no name to vary.
+    if (!name.empty() && path != folder) PathYetAnotherMakeUniqueName(unique, folder, nullptr, name.c_str());
+    PushText(L, unique);
+    return 1;
+}
+
+// The local application-data folder; the temporary folder (with its trailing backslash) when
+// that cannot be found.
+int Lua_GetTempPath(lua_State* L) {
+    wchar_t path[MAX_PATH + 1] = {};
+    wchar_t localAppData[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH, path) == 0) {
+        platform::DebugLine(L"GetTempPath Failed!");
+    } else if (SHGetSpecialFolderPathW(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE)) {
+        lstrcpynW(path, localAppData, MAX_PATH + 1);
+    } else {
+        platform::DebugLine(L"Get Local AppData Failed!");
+    }
+    PushText(L, path);
+    return 1;
+}
+
+int Lua_GetTempFileName(lua_State* L) {
+    std::wstring folder = ExpandPath(ArgText(L, 1));
+    std::wstring prefix = ArgText(L, 2);
+    wchar_t name[MAX_PATH] = {};
+    if (GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, name) == 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    PushText(L, name);
+    return 1;
+}
 
 }  // namespace script

@@ -1,0 +1,62 @@
+// COM and OLE for one host-function call: initialised on entry, released on every path, and
+// interface pointers that release themselves before that.
+#pragma once
+
+#include <objbase.h>
+#include <ole2.h>
+
+#include <utility>
+
+namespace script {
+
+class ScopedCoInitialize {
+public:
+    ScopedCoInitialize() : result_(CoInitialize(nullptr)) {}
+    // Only a successful CoInitialize (S_OK or S_FALSE) is balanced.
+    ~ScopedCoInitialize() { if (SUCCEEDED(result_)) CoUninitialize(); }
+    ScopedCoInitialize(const ScopedCoInitialize&) = delete;
+    ScopedCoInitialize& operator=(const ScopedCoInitialize&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+class ScopedOleInitialize {
+public:
+    ScopedOleInitialize() : result_(OleInitialize(nullptr)) {}
+    ~ScopedOleInitialize() { if (SUCCEEDED(result_)) OleUninitialize(); }
+    ScopedOleInitialize(const ScopedOleInitialize&) = delete;
+    ScopedOleInitialize& operator=(const ScopedOleInitialize&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+// Owns one reference to a COM interface.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() { reset(); }
+    ComRef(ComRef&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For out-parameters of CoCreateInstance and QueryInterface.
+    void** put() {
+        reset();
+        return reinterpret_cast<void**>(&p_);
+    }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace script
