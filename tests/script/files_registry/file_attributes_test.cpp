@@ -35,7 +35,7 @@ protected:
 struct ReadOnlyCase {
     const char* function;
     bool sourceStays;
-    const wchar_t* destination;  // null: no second argument
+    const wchar_t* destination;
 };
 
 // (Wine's shell refuses to delete a read-only file, where Windows deletes it without asking
@@ -48,13 +48,11 @@ TEST_F(FileAttributes, ReadOnlyFilesAreCopiedMovedAndRenamed) {
     };
     for (const ReadOnlyCase& c : cases) {
         std::wstring source = MakeReadOnly(L"source.txt");
-        std::string call = std::string("return ") + c.function + "(" + LuaString(source);
-        if (c.destination) call += ", " + LuaString(root_ + L"\\" + c.destination);
-        EXPECT_EQ(std::vector<std::string>{"true"}, engine_.Results(call + ")")) << c.function;
+        std::wstring destination = root_ + L"\\" + c.destination;
+        std::string call = std::string("return ") + c.function + "(" + LuaString(source) + ", " + LuaString(destination) + ")";
+        EXPECT_EQ(std::vector<std::string>{"true"}, engine_.Results(call)) << c.function;
         EXPECT_EQ(c.sourceStays, Exists(source)) << c.function;
-        if (c.destination) {
-            EXPECT_TRUE(Exists(root_ + L"\\" + c.destination)) << c.function;
-        }
+        EXPECT_TRUE(Exists(destination)) << c.function;
         SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(source.c_str());
     }

@@ -89,6 +89,18 @@ for _, t in ipairs(transfers) do
   lines_equal({"ky " .. verb .. " " .. dir .. "\\env.txt to " .. dir .. "\\env2.txt !"})
 end
 
+-- Shell failures: {function, verb}; a destination below a file cannot be made. Both say so
+-- and give the shell's code; the source stays.
+write(root .. "\\blocker", "a file where a folder is needed")
+for _, f in ipairs({{Lua_MoveFile, "Move"}, {Lua_CopyFile, "Copy"}}) do
+  local src, dst = root .. "\\plain.txt", root .. "\\blocker\\sub\\x.txt"
+  assert(f[1](src, dst) == false, f[2])
+  local got = take_debug_lines()
+  assert(got[#got - 1] == "ky " .. f[2] .. " " .. src .. " to " .. dst .. " failed!", got[#got - 1])
+  assert(got[#got]:match("^ky SHFileOperation error code : 0x%x+\r\n$"), got[#got])
+  assert(Lua_PathFileExists(src))
+end
+
 -- Copy onto an existing file replaces it without asking.
 write(root .. "\\one.txt", "one"); write(root .. "\\two.txt", "two")
 assert(Lua_CopyFile(root .. "\\one.txt", root .. "\\two.txt") == true)
