@@ -1,6 +1,7 @@
 #include "script/host_conventions.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -39,6 +40,13 @@ void PushText(lua_State* L, const std::wstring& text) {
     std::string utf8 = platform::WideToUtf8(text);
     lua_pushlstring(L, utf8.data(), utf8.size());
 }
+
+int PushBoolean(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+bool PathExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
 void ReportNotExists(const wchar_t* function, const std::wstring& path) {
     platform::DebugLine(L"Fun:%s, Description:%s it's not exists!\r\n", function, path.c_str());

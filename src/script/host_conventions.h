@@ -26,6 +26,11 @@ std::wstring ExpandPath(const std::wstring& text);
 
 // Pushes UTF-16 text as a UTF-8 Lua string.
 void PushText(lua_State* L, const std::wstring& text);
+// Pushes a Lua boolean; returns 1, the result count, so a host function can end with it.
+int PushBoolean(lua_State* L, bool value);
+
+// The existence check before acting on a path: PathFileExistsW, files and folders alike.
+bool PathExists(const std::wstring& path);
 
 // "Fun:<function>, Description:<path> it's not exists!\r\n"
 void ReportNotExists(const wchar_t* function, const std::wstring& path);

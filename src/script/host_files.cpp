@@ -23,13 +23,6 @@ constexpr FILEOP_FLAGS kMoveFlags = kCopyFlags | FOF_NOERRORUI;                 
 constexpr FILEOP_FLAGS kDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION;                    // 0x0014
 constexpr FILEOP_FLAGS kQuietDeleteFlags = kDeleteFlags | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x0614
 
-int PushBoolean(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
-bool Exists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
-
 // One SHFileOperationW on one path; the shell wants each list ended by two zero units.
 int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstring* to, FILEOP_FLAGS flags) {
     std::wstring fromList = from + L'\0';
@@ -45,10 +38,10 @@ int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstr
 // A destination that does not exist names the new item; Wine's move refuses to create its
 // folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
 void CreateParentFolder(const std::wstring& destination) {
-    if (Exists(destination)) return;
+    if (PathExists(destination)) return;
     wchar_t parent[MAX_PATH] = {};
     lstrcpynW(parent, destination.c_str(), MAX_PATH);
-    if (PathRemoveFileSpecW(parent) && parent[0] && !Exists(parent))
+    if (PathRemoveFileSpecW(parent) && parent[0] && !PathExists(parent))
         SHCreateDirectoryExW(nullptr, parent, nullptr);
 }
 
@@ -56,7 +49,7 @@ void CreateParentFolder(const std::wstring& destination) {
 int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLAGS flags,
                  const wchar_t* verb) {
     std::wstring source = ExpandPath(ArgText(L, 1));
-    if (!Exists(source)) {
+    if (!PathExists(source)) {
         ReportNotExists(function, source);
         return PushBoolean(L, false);
     }
@@ -85,9 +78,9 @@ int AskAboutFailedDeletion(const std::wstring& path) {
 
 int Lua_CreateDirectory(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (Exists(path)) return PushBoolean(L, true);
+    if (PathExists(path)) return PushBoolean(L, true);
     SHCreateDirectory(nullptr, path.c_str());
-    if (Exists(path)) {
+    if (PathExists(path)) {
         platform::DebugLine(L"Create Directory %s!\r\n", path.c_str());
         return PushBoolean(L, true);
     }
@@ -101,7 +94,7 @@ int Lua_MoveFile(lua_State* L) { return TransferFile(L, L"Lua_MoveFile", FO_MOVE
 
 int Lua_RenameFile(lua_State* L) {
     std::wstring oldPath = ExpandPath(ArgText(L, 1));
-    if (!Exists(oldPath)) {
+    if (!PathExists(oldPath)) {
         ReportNotExists(L"Lua_RenameFile", oldPath);
         return PushBoolean(L, false);
     }
@@ -119,7 +112,7 @@ int Lua_RenameFile(lua_State* L) {
 int Lua_DeleteFile(lua_State* L) {
     for (;;) {
         std::wstring path = ExpandPath(ArgText(L, 1));
-        if (!Exists(path)) return PushBoolean(L, true);
+        if (!PathExists(path)) return PushBoolean(L, true);
         int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
         if (result == 0) return PushBoolean(L, true);
         int answer = AskAboutFailedDeletion(path);
@@ -133,14 +126,14 @@ int Lua_DeleteFile(lua_State* L) {
 
 int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) return PushBoolean(L, true);
+    if (!PathExists(path)) return PushBoolean(L, true);
     return PushBoolean(L, ShellFileOperation(FO_DELETE, path, nullptr, kQuietDeleteFlags) == 0);
 }
 
 int Lua_DelFileRecursive(lua_State* L) {
     platform::DebugLine(L"Lua_DelFileRecursive");
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) return PushBoolean(L, true);
+    if (!PathExists(path)) return PushBoolean(L, true);
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectories(path);
@@ -162,7 +155,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
         };
     }
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) return PushBoolean(L, true);
+    if (!PathExists(path)) return PushBoolean(L, true);
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectoriesEx(path, onFailed);
@@ -176,11 +169,11 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
 int Lua_DeleteFileAfterReboot(lua_State* L) {
     platform::DebugLine(L"Lua_DeleteFileAfterReboot");
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) return PushBoolean(L, true);
+    if (!PathExists(path)) return PushBoolean(L, true);
     return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
 }
 
-int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, Exists(ArgText(L, 1))); }
+int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, PathExists(ArgText(L, 1))); }
 
 // The folder and the name go separately: given the whole path as the folder, Wine returns
 // "name (2)(null)". A trailing backslash does not make the folder's own name the folder.

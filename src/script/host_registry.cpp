@@ -19,13 +19,6 @@
 namespace script {
 namespace {
 
-int PushBoolean(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
-bool Exists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
-
 // A key, a value, or a whole tree that is not there any more counts as deleted.
 bool Gone(LONG result) { return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND; }
 
@@ -134,7 +127,7 @@ int Lua_CreateShortcut(lua_State* L) {
     std::wstring linkPath = ExpandPath(ArgText(L, 2));
     wchar_t folder[MAX_PATH] = {};
     lstrcpynW(folder, linkPath.c_str(), MAX_PATH);
-    if (PathRemoveFileSpecW(folder) && folder[0] && !Exists(folder)) SHCreateDirectory(nullptr, folder);
+    if (PathRemoveFileSpecW(folder) && folder[0] && !PathExists(folder)) SHCreateDirectory(nullptr, folder);
     if (PathIsURLW(target.c_str())) return PushBoolean(L, SaveInternetShortcut(target, linkPath));
     ShellLinkProperties link;
     link.target = ExpandPath(target);
@@ -150,7 +143,7 @@ int Lua_CreateShortcut(lua_State* L) {
 int Lua_RegSvr32(lua_State* L) {
     ScopedOleInitialize ole;
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) {
+    if (!PathExists(path)) {
         ReportNotExists(L"Lua_RegSvr32", path);
         return PushBoolean(L, false);
     }
@@ -171,7 +164,7 @@ int Lua_RegSvr32(lua_State* L) {
 // that name in the installer's own folder) hidden, without waiting for it.
 int Lua_RegistDll(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
-    if (!Exists(path)) {
+    if (!PathExists(path)) {
         ReportNotExists(L"Lua_RegistDll", path);
         return PushBoolean(L, false);
     }
