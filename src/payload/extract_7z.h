@@ -22,7 +22,10 @@ constexpr int kCreateSkip = 1;
 constexpr int kExtractOk = SZ_OK;
 constexpr int kExtractOutOfMemory = SZ_ERROR_MEM;     // 2: decoder or path buffer
 constexpr int kExtractFileSystem = SZ_ERROR_FAIL;     // 11: create, write, close, or a stop
-constexpr int kExtractRefusedEntry = SZ_ERROR_ARCHIVE;  // 16: a name that leaves the folder
+// 16, the decoder's "archive is unacceptable" code: an entry whose name would reach outside
+// the target folder (see IsEntryNameContained) is refused before anything is created for
+// it, and the extraction ends there; entries before it stay.
+constexpr int kExtractRefusedEntry = SZ_ERROR_ARCHIVE;
 
 // stream must be positioned at the start of the archive; targetFolder must exist and has
 // no trailing backslash. Either callback may be empty. Entries written before a failure

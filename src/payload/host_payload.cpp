@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "payload/extract_7z.h"
