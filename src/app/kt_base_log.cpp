@@ -45,6 +45,13 @@ bool IsDailyLogName(const char* name, const char* base) {
 
 }  // namespace
 
+std::wstring LogFilePath() {
+    wchar_t path[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, path);
+    PathAddBackslashW(path);
+    return std::wstring(path) + L"Install.log";
+}
+
 void CleanOldLogs(const char* folder, const char* base) {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -94,6 +101,7 @@ void CKTBaseLog::InitLogger(const char* path) {
         return;
     }
     logger_ = std::make_shared<spdlog::logger>("both", sink);
+    spdlog::drop("both");  // a second set-up replaces the first instead of throwing
     spdlog::register_logger(logger_);
     logger_->set_level(spdlog::level::info);
     logger_->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v", spdlog::pattern_time_type::local);

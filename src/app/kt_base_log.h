@@ -6,6 +6,7 @@
 #include <spdlog/logger.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace app {
@@ -23,6 +24,10 @@ private:
     CKTBaseLog() = default;
     std::shared_ptr<spdlog::logger> logger_;
 };
+
+// The undated log path: the user's temporary folder and "Install.log". The records go to
+// the dated files beside it ("Install_YYYY-MM-DD.log").
+std::wstring LogFilePath();
 
 // Deletes the earlier daily logs of base in folder ("base_YYYY-MM-DD.log"), keeping today's.
 void CleanOldLogs(const char* folder, const char* base);

@@ -38,14 +38,22 @@ void RegisterHostFunctions(lua_State* L) {
     for (const HostFunction& f : kHostFunctions) lua_register(L, f.name, f.function);
 }
 
-// Appends printf-formatted text to a narrow string.
+// Appends printf-formatted text to a narrow string, however long it gets: a chunk loaded
+// from a string has that whole string as its source name.
 __attribute__((format(printf, 2, 3))) void AppendFormat(std::string& text, const char* format, ...) {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length > 0) {
+        size_t old = text.size();
+        text.resize(old + static_cast<size_t>(length) + 1);
+        vsnprintf(&text[old], static_cast<size_t>(length) + 1, format, args);
+        text.resize(old + static_cast<size_t>(length));
+    }
     va_end(args);
-    text += buffer;
 }
 
 }  // namespace
@@ -80,7 +88,9 @@ bool ORVScriptEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
     HRSRC found = FindResourceW(nullptr, name, type);
     HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
     if (!loaded) {
+        DWORD error = GetLastError();  // writing the first line may change it
         platform::DebugLine(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
+        SetLastError(error);
         REPORT_FAILURE(L"");
         return false;
     }
@@ -176,8 +186,8 @@ int TracebackHandler(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     AppendFormat(text, "%s\n", message ? message : "(null)");
     AppendCallStack(L, 0, text);
-    // The text is read as ANSI, as the error box always has: chunk text is UTF-8 only where
-    // the script wrote it so.
+    // The box reads the text as ANSI, not UTF-8: Lua's own parts of it (names, sources,
+    // numbers) are ASCII either way.
     std::wstring shown = platform::AnsiToWide(text.c_str());
     shown += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
     MessageBoxW(nullptr, shown.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);

@@ -46,17 +46,18 @@ std::string Resource(const wchar_t* type, const wchar_t* name) {
     return bytes ? *bytes : std::string();
 }
 
+// The real sample installer starts, loads both of its scripts from its resources, takes
+// the single-instance name from its settings and installs silently to the end.
 TEST(SampleInstaller, RunsAndFindsAllItsResources) {
-    auto result = debugrun::RunAndCapture(L"\"" TEST_SETUP_EXE L"\"");
+    auto result = debugrun::RunAndCapture(L"\"" TEST_SETUP_EXE L"\" /InstallSlience true");
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0u);
-    int reported = 0;
     for (const std::wstring& line : result.debugLines) {
-        if (line.rfind(L"ky resource ", 0) != 0) continue;
-        ++reported;
-        EXPECT_EQ(line.find(L"(missing)"), std::wstring::npos) << line;
+        EXPECT_EQ(line.find(L"DoResLua failed"), std::wstring::npos) << line;
+        EXPECT_EQ(line.find(L"LoadResource failed"), std::wstring::npos) << line;
     }
-    EXPECT_EQ(reported, 5);
+    EXPECT_TRUE(debugrun::HasLine(result, L"ky  szObjectName = Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}163 "));
+    EXPECT_TRUE(debugrun::HasLine(result, L"ky start ss install!"));
 }
 
 TEST(SampleInstaller, ScriptChunksRunInTheTargetLua) {

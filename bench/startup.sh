@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Start-up benchmark: a silent run of an installer whose five events do nothing, beside a
+# win64 program that only starts and exits, both run the same way in the same session.
+# Figures are medians of several runs: wall time from the start of the Wine process to
+# its exit, and its peak resident memory (max RSS from wait4, through GNU time; the Wine
+# process is the Windows program's process, so Wine's own share is in both figures).
+#   bench/startup.sh [BUILD_DIR]   (default build/win64; BENCH_RUNS=n changes the count)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
+runs=${BENCH_RUNS:-11}
+installer=$build/tests/app/bench_startup_installer.exe
+trivial=$build/tests/app/bench_trivial_program.exe
+for f in "$installer" "$trivial"; do
+  [ -f "$f" ] || { echo "startup bench: $f is not built" >&2; exit 1; }
+done
+
+state=$build/bench-wine
+# One call through wine-run makes the prefix and starts the wineserver and the display;
+# the measured runs then call the Wine loader directly, without the wrapper's own work.
+"$root/tools/wine/wine-run" "$state" "$trivial" >/dev/null
+trap '"$root/tools/wine/wine-run" "$state" --stop' EXIT
+export WINEPREFIX=$state/prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
+export WINEDLLOVERRIDES="winemenubuilder.exe=d" DISPLAY=$(cat "$state/display")
+wine=/usr/lib/wine/wine64
+
+# measure PROGRAM ARGS... -> "wall_ms peak_kib"
+measure() {
+  local out start end
+  out=$(mktemp)
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$out" "$wine" "$@" </dev/null >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$out")"
+  rm -f "$out"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+measure "$trivial" >/dev/null                       # warm the file cache for both
+measure "$installer" /InstallSlience true >/dev/null
+inst_wall=() inst_mem=() triv_wall=() triv_mem=()
+for _ in $(seq "$runs"); do
+  read -r w m < <(measure "$installer" /InstallSlience true); inst_wall+=("$w"); inst_mem+=("$m")
+  read -r w m < <(measure "$trivial"); triv_wall+=("$w"); triv_mem+=("$m")
+done
+iw=$(printf '%s\n' "${inst_wall[@]}" | median); im=$(printf '%s\n' "${inst_mem[@]}" | median)
+tw=$(printf '%s\n' "${triv_wall[@]}" | median); tm=$(printf '%s\n' "${triv_mem[@]}" | median)
+
+echo "start-up: median of $runs runs each under wine64 ($(nproc) cores)"
+printf '%-40s %10s %16s\n' "" "wall ms" "peak RSS KiB"
+printf '%-40s %10s %16s\n' "installer, silent, events do nothing" "$iw" "$im"
+printf '%-40s %10s %16s\n' "trivial win64 program (floor)" "$tw" "$tm"
+awk -v iw="$iw" -v tw="$tw" -v im="$im" -v tm="$tm" \
+  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: within 1.50x)\n", "ratio", iw / tw, im / tm }'

@@ -1,0 +1,27 @@
+// One installer at a time per machine: a named mutex in the global namespace, and the
+// activation of the running installer's window when a second one starts.
+#pragma once
+
+#include <string>
+
+#include "platform/unique_resource.h"
+
+namespace app {
+
+constexpr wchar_t kDefaultMutexBase[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
+
+// baseName followed by appId in decimal, or baseName alone when appId is 0.
+std::wstring MakeObjectName(const wchar_t* baseName, int appId);
+
+struct AppInstance {
+    // Another installer holds the name (its mutex exists, or exists and refused us).
+    bool anotherRuns = false;
+    // The other installer's mutex when it could be opened; closed when this goes away.
+    platform::UniqueHandle existing;
+};
+
+// Takes the single-instance name. When this process is the first installer its mutex
+// stays open for the rest of the process; when another one runs, its window is activated.
+AppInstance CreateAppInstance(const wchar_t* baseName, int appId);
+
+}  // namespace app

@@ -1,0 +1,89 @@
+// The entry routine's sequence, in the order the installer depends on: the log exists
+// before anything logs, the settings script runs before the install script, and the
+// single-instance name comes from the settings.
+#include "app/startup.h"
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/exit_codes.h"
+#include "app/kt_base_log.h"
+#include "app/listener_window.h"
+#include "app/process_services.h"
+#include "app/silent_run.h"
+#include "app/single_instance.h"
+#include "app/windowed_run.h"
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "script/orv_script_engine.h"
+#include "ui/install_mgr.h"
+
+namespace app {
+namespace {
+
+std::wstring StartLog() {
+    std::wstring path = LogFilePath();
+    DeleteFileW(path.c_str());
+    CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(path).c_str());
+    return path;
+}
+
+bool LoadScripts() {
+    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
+    if (!engine.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
+        platform::DebugLine(L"DoResLua failed, GLOBAL_VAR.LUAC");
+        return false;
+    }
+    if (!engine.DoResLua(L"LUA", L"INSTSCRIPT.LUAC")) {
+        platform::DebugLine(L"DoResLua failed, INSTSCRIPT.LUAC");
+        return false;
+    }
+    return true;
+}
+
+// The settings may name the mutex; then no app id is appended (and 0 is what the
+// statistics start receives).
+AppInstance TakeSingleInstance(int& appId) {
+    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
+    std::wstring name = engine.GetGlobalString("global_install_mutex_guid");
+    appId = engine.GetGlobalInteger("global_app_id");
+    if (!name.empty()) {
+        appId = 0;
+        return CreateAppInstance(name.c_str(), appId);
+    }
+    return CreateAppInstance(kDefaultMutexBase, appId);
+}
+
+void RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
+    ProcessServices services;
+    ui::CInstallMgr::Instance().BeforeInit();
+    if (ChooseSilentMode(args))
+        RunSilent();
+    else
+        RunWindowed(instance, appId);
+}
+
+}  // namespace
+
+int RunInstaller(HINSTANCE instance) {
+    std::wstring logPath = StartLog();
+
+    CommandLineArgs args;
+    args.Parse(GetCommandLineW());
+    SetListenerWindow(ListenerWindowFromArgs(args));
+
+    if (!LoadScripts()) return kExitScriptsNotLoaded;
+
+    int appId = 0;
+    AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
+    if (other.anotherRuns && !args.Has(L"InstallSlience")) {
+        platform::DebugLine(L"CreateAppInstance return true");
+        return kExitOk;
+    }
+
+    RunChosenMode(instance, args, appId);
+    MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return kExitOk;
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// The install manager: the five script events under one lock, and the end of the tool
+// programs before the files are replaced.
+#include "ui/install_mgr.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include "app/kt_base_log.h"
+#include "platform/text.h"
+#include "platform/unique_resource.h"
+#include "script/orv_script_engine.h"
+
+namespace ui {
+namespace {
+
+constexpr DWORD kAllProcessAccess = 0x1FFFFF;
+constexpr UINT kToolExitCode = 10000;
+
+bool IsSubfolder(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(entry.cFileName, L".") != 0 &&
+           wcscmp(entry.cFileName, L"..") != 0;
+}
+
+// Case-sensitive on purpose: only ".exe" as the product ships its tools.
+bool IsToolProgram(const WIN32_FIND_DATAW& entry) {
+    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           wcscmp(PathFindExtensionW(entry.cFileName), L".exe") == 0;
+}
+
+void KillToolsIn(const std::wstring& sub) {
+    WIN32_FIND_DATAW entry;
+    platform::UniqueFindHandle search(FindFirstFileW((sub + L"\\*.*").c_str(), &entry));
+    if (!search) return;
+    do {
+        if (!IsToolProgram(entry)) continue;
+        KT_LOG("2:----{}", platform::WideToAnsi(entry.cFileName));
+        CInstallMgr::KillProcessesByName({entry.cFileName});
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+}  // namespace
+
+CInstallMgr& CInstallMgr::Instance() {
+    static CInstallMgr manager;
+    return manager;
+}
+
+void CInstallMgr::BeforeInit() { RunEvent("ORVSE_BeforeInit", false); }
+void CInstallMgr::BeforeInstall() { RunEvent("ORVSE_BeforeInstall", false); }
+void CInstallMgr::OnInstall() { RunEvent("ORVSE_OnInstall", true); }
+void CInstallMgr::BeforeComplete() { RunEvent("ORVSE_BeforeComplete", false); }
+void CInstallMgr::AfterComplete() { RunEvent("ORVSE_AfterComplete", false); }
+
+void CInstallMgr::RunEvent(const char* event, bool endToolsFirst) {
+    // A script error inside the event ends the process from the traceback handler, so the
+    // lock is never left held by a running installer.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (endToolsFirst) KillAllToolProcess();
+    script::ORVScriptEngine::Instance().CallEvent(event);
+}
+
+void CInstallMgr::KillAllToolProcess() {
+    std::wstring tools =
+        script::ORVScriptEngine::Instance().GetGlobalString("global_install_path") + L"\\" + L"Tools\\";
+    KT_LOG("strAppPath:{}", platform::WideToUtf8(tools));
+    WIN32_FIND_DATAW entry;
+    platform::UniqueFindHandle search(FindFirstFileW((tools + L"\\*.*").c_str(), &entry));
+    if (!search) return;
+    do {
+        if (!IsSubfolder(entry)) continue;
+        std::wstring sub = tools + entry.cFileName;
+        KT_LOG("{}", platform::WideToAnsi(sub));
+        KillToolsIn(sub);
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
+    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
+         more = Process32NextW(snapshot.get(), &process)) {
+        for (const std::wstring& name : names) {
+            if (_wcsicmp(process.szExeFile, name.c_str()) != 0) continue;
+            // Another user's or a protected process cannot be opened and keeps running.
+            platform::UniqueHandle handle(OpenProcess(kAllProcessAccess, FALSE, process.th32ProcessID));
+            if (handle) TerminateProcess(handle.get(), kToolExitCode);
+            break;
+        }
+    }
+}
+
+}  // namespace ui

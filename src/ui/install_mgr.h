@@ -1,0 +1,39 @@
+// The one place through which the host runs the install script's five events: each runs
+// under one recursive lock, so events started from the window's thread and from the
+// install thread never meet in the Lua state.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class CInstallMgr {
+public:
+    static CInstallMgr& Instance();
+    virtual ~CInstallMgr() = default;
+    CInstallMgr(const CInstallMgr&) = delete;
+    CInstallMgr& operator=(const CInstallMgr&) = delete;
+
+    void BeforeInit();
+    void BeforeInstall();
+    // Ends the product's running tool programs first, so their files can be replaced.
+    void OnInstall();
+    void BeforeComplete();
+    void AfterComplete();
+
+    // Ends every running program named like an .exe one level below <install path>\Tools.
+    void KillAllToolProcess();
+    // Ends every process whose image name equals one of names (letter case ignored),
+    // with exit code 10000; does not wait for them.
+    static void KillProcessesByName(const std::vector<std::wstring>& names);
+
+private:
+    CInstallMgr() = default;
+    void RunEvent(const char* event, bool endToolsFirst);
+
+    std::recursive_mutex lock_;
+};
+
+}  // namespace ui

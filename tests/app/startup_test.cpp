@@ -1,0 +1,389 @@
+// The whole start-up sequence, run on test installers: silent and windowed choice, event
+// order, the listener message, the daily log, the error box and its exit code, scripts
+// that do not load, and a second installer while one runs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/exit_codes.h"
+#include "process_runner.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Programs this test starts, and the Wine desktop or services they start in turn, must not
+// inherit the test's output or its console (whose host holds the output too): the test
+// runner waits until every holder of that pipe ends, and the desktop outlives the test.
+const bool g_stdHandlesDetached = [] {
+    FreeConsole();
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(which, nul);
+    return true;
+}();
+
+const std::wstring kAppDir = TEST_BINARY_DIR L"\\tests\\app\\";
+const std::wstring kInstaller = kAppDir + L"startup_test_installer.exe";
+const wchar_t kBoxCaption[] = L":-( 杯具，脚本执行时发生错误";
+const wchar_t kFeedback[] = L"请向我们反馈以上错误信息，以便我们改善产品质量！";
+
+std::wstring Unique(const std::wstring& what) {
+    return what + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream f(path);
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    return lines;
+}
+
+fs::path TempFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+// One run's environment: the test installer's settings read these variables.
+struct InstallerRun {
+    std::wstring mutex = L"Global\\h1-startup-" + Unique(L"m");
+    std::wstring installPath = L"C:\\h1-startup\\" + Unique(L"p");
+    fs::path trace = TempFolder() / (Unique(L"h1-trace") + L".txt");
+    bool enableSilent = false;
+    bool requestSilent = false;
+    std::wstring failEvent;
+
+    // A copy of the installer under a name of this run's own, so that its error box can be
+    // told from the boxes of other tests' installers running at the same time.
+    fs::path copy = TempFolder() / (Unique(L"h1-installer") + L".exe");
+
+    ~InstallerRun() {
+        std::error_code ignored;
+        fs::remove(trace, ignored);
+        fs::remove(copy, ignored);
+    }
+    std::wstring OwnInstaller() {
+        if (!fs::exists(copy)) fs::copy_file(kInstaller, copy);
+        return copy.wstring();
+    }
+    std::wstring ImageName() const { return copy.filename().wstring(); }
+    void SetEnvironment() const {
+        SetEnvironmentVariableW(L"H1_TEST_MUTEX", mutex.c_str());
+        SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", installPath.c_str());
+        SetEnvironmentVariableW(L"H1_TEST_TRACE", trace.c_str());
+        SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", enableSilent ? L"1" : L"0");
+        SetEnvironmentVariableW(L"H1_TEST_SS", requestSilent ? L"1" : L"0");
+        SetEnvironmentVariableW(L"H1_TEST_FAIL_EVENT", failEvent.empty() ? nullptr : failEvent.c_str());
+    }
+    debugrun::ProcessResult Start(const std::wstring& exe, const std::wstring& arguments) const {
+        SetEnvironment();
+        return debugrun::RunAndCapture(L"\"" + exe + L"\" " + arguments);
+    }
+    std::vector<std::string> Trace() const { return ReadLines(trace); }
+    std::string Event(const char* name, bool silent) const {
+        std::string path(installPath.begin(), installPath.end());
+        return std::string(name) + " ss=" + (silent ? "true" : "false") + " path=" + path;
+    }
+};
+
+// A window in this process that counts the install-finished messages it receives.
+class Listener {
+public:
+    Listener() {
+        thread_ = std::thread([this] { Loop(); });
+        while (!window_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~Listener() {
+        PostMessageW(window_.load(), WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    std::wstring Argument() const {
+        return L"/InstallListenWnd " + std::to_wstring(reinterpret_cast<ULONG_PTR>(window_.load()));
+    }
+    int received() const { return received_.load(); }
+    bool allZero() const { return allZero_.load(); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<Listener*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (m == 3014 && self) {
+            ++self->received_;
+            if (wp != 0 || lp != 0) self->allZero_ = false;
+            return 0;
+        }
+        if (m == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcW(w, m, wp, lp);
+    }
+    void Loop() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"H1InstallListener";
+        RegisterClassW(&wc);
+        HWND w = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 wc.hInstance, nullptr);
+        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_ = w;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    }
+    std::thread thread_;
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<int> received_{0};
+    std::atomic<bool> allZero_{true};
+};
+
+// The error box of a process of the start-up test installer (found by its caption and by
+// the image name of the process that owns it, so other tests' boxes are left alone).
+struct ErrorBox {
+    HWND window = nullptr;
+    std::wstring text;
+};
+
+std::wstring ImageNameOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return L"";
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    return fs::path(path).filename().wstring();
+}
+
+BOOL CALLBACK LongestStatic(HWND child, LPARAM param) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (_wcsicmp(cls, L"Static") != 0) return TRUE;
+    wchar_t text[4096] = {};
+    GetWindowTextW(child, text, 4096);
+    auto* longest = reinterpret_cast<std::wstring*>(param);
+    if (wcslen(text) > longest->size()) *longest = text;
+    return TRUE;
+}
+
+ErrorBox WaitForErrorBox(const std::wstring& imageName, int timeoutMs = 30000) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        for (HWND w = FindWindowW(L"#32770", kBoxCaption); w; w = FindWindowExW(nullptr, w, L"#32770", kBoxCaption)) {
+            if (_wcsicmp(ImageNameOf(w).c_str(), imageName.c_str()) != 0) continue;
+            ErrorBox box{w, L""};
+            EnumChildWindows(w, LongestStatic, reinterpret_cast<LPARAM>(&box.text));
+            return box;
+        }
+        Sleep(50);
+    }
+    return {};
+}
+
+void AnswerOk(const ErrorBox& box) {
+    HWND ok = GetDlgItem(box.window, IDOK);
+    if (ok)
+        PostMessageW(ok, BM_CLICK, 0, 0);
+    else
+        PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+}
+
+size_t IndexOf(const debugrun::ProcessResult& r, const std::wstring& line) {
+    return static_cast<size_t>(std::find(r.debugLines.begin(), r.debugLines.end(), line) - r.debugLines.begin());
+}
+
+const char* const kEvents[] = {"ORVSE_BeforeInit", "ORVSE_BeforeInstall", "ORVSE_OnInstall",
+                               "ORVSE_BeforeComplete", "ORVSE_AfterComplete"};
+
+TEST(Startup, ForcedSilentRunRunsTheEventsInOrderAndTellsTheListener) {
+    InstallerRun run;  // the settings do not allow silent installs: the key forces one anyway
+    Listener listener;
+    auto result = run.Start(kInstaller, listener.Argument() + L" /InstallSlience true");
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+
+    size_t name = IndexOf(result, L"ky  szObjectName = " + run.mutex + L" ");
+    size_t marked = IndexOf(result, L"ky global_ss_install==true ~!\r\n");
+    size_t started = IndexOf(result, L"ky start ss install!");
+    ASSERT_LT(started, result.debugLines.size());
+    EXPECT_LT(name, marked);
+    EXPECT_EQ(marked + 1, started);
+
+    // BeforeInit runs before the mode is chosen: nothing is handed over yet.
+    std::vector<std::string> expected = {"ORVSE_BeforeInit ss=false path=nil"};
+    for (int i = 1; i < 5; ++i) expected.push_back(run.Event(kEvents[i], true));
+    EXPECT_EQ(run.Trace(), expected);
+    EXPECT_EQ(listener.received(), 1);
+    EXPECT_TRUE(listener.allZero());
+}
+
+TEST(Startup, SilentRunWritesTheDailyLogAndSchedulesTheLogPathForDeletion) {
+    InstallerRun run;
+    auto result = run.Start(kInstaller, L"/InstallSlience true");
+    ASSERT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t name[64];
+    swprintf(name, 64, L"Install_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+    std::string log = ReadAll(TempFolder() / name);
+    std::string path(run.installPath.begin(), run.installPath.end());
+    EXPECT_NE(log.find("] strAppPath:" + path + "\\Tools\\\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[install_mgr.cpp KillAllToolProcess: "), std::string::npos);
+
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                            KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    std::wstring pending(64 * 1024, L'\0');
+    DWORD bytes = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
+    LONG rc = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(pending.data()), &bytes);
+    RegCloseKey(key);
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    std::wstring logPath = (TempFolder() / L"Install.log").wstring();
+    std::transform(pending.begin(), pending.end(), pending.begin(), towlower);
+    std::transform(logPath.begin(), logPath.end(), logPath.begin(), towlower);
+    EXPECT_NE(pending.find(logPath), std::wstring::npos);
+}
+
+TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {
+    InstallerRun run;
+    run.enableSilent = true;
+    run.requestSilent = true;
+    auto result = run.Start(kInstaller, L"");
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_TRUE(HasLine(result, L"ky start ss install!"));
+    std::vector<std::string> trace = run.Trace();
+    ASSERT_EQ(trace.size(), 5u);
+    EXPECT_EQ(trace[4], run.Event("ORVSE_AfterComplete", true));
+}
+
+// Without the silent switch the windowed run starts; this build has no window, so it
+// installs with the window's defaults and tells the listener, but never claims silence.
+TEST(Startup, WindowedRunWithoutAWindowInstallsWithTheDefaults) {
+    InstallerRun run;
+    run.requestSilent = true;  // asked for, but not allowed
+    Listener listener;
+    auto result = run.Start(kInstaller, listener.Argument() + L" /InstallSlience TRUE");
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_FALSE(HasLine(result, L"ky start ss install!"));
+    std::vector<std::string> expected = {"ORVSE_BeforeInit ss=true path=nil"};
+    for (int i = 1; i < 5; ++i) expected.push_back(run.Event(kEvents[i], true));
+    EXPECT_EQ(run.Trace(), expected) << "global_ss_install stays as the settings left it";
+    EXPECT_EQ(listener.received(), 1);
+}
+
+TEST(Startup, AScriptErrorShowsTheBoxWithTheCallStackAndEndsWithItsCode) {
+    for (int failing : {0, 2}) {
+        InstallerRun run;
+        run.failEvent = std::wstring(kEvents[failing], kEvents[failing] + strlen(kEvents[failing]));
+        Listener listener;
+        debugrun::ProcessResult result;
+        std::wstring exe = run.OwnInstaller();
+        std::thread child([&] { result = run.Start(exe, listener.Argument() + L" /InstallSlience true"); });
+        ErrorBox box = WaitForErrorBox(run.ImageName());
+        ASSERT_TRUE(box.window) << "no error box for " << kEvents[failing];
+        std::wstring text = box.text;
+        AnswerOk(box);
+        child.join();
+
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitScriptError)) << kEvents[failing];
+        // The error text (no position: the chunk has no line information), the stack from
+        // the handler outwards, then the feedback sentence right after the last line.
+        const std::wstring head =
+            L"x\n      <call stack>\n"
+            L"-> | unknown : line -1 [=[C] : line -1]\n"
+            L"--  | error() : line -1 [=[C] : line -1]\n"
+            L"--  | unknown : line 0 [=? : line ";
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        std::wstring tail = std::wstring(L"]\n") + kFeedback;
+        ASSERT_GT(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5) << text;
+
+        std::vector<std::string> trace = run.Trace();
+        ASSERT_EQ(trace.size(), static_cast<size_t>(failing + 1)) << "no event after the failing one";
+        EXPECT_EQ(trace.back().rfind(kEvents[failing], 0), 0u);
+        EXPECT_EQ(listener.received(), 0);
+    }
+}
+
+TEST(Startup, ScriptsThatDoNotLoadEndWithTheirCode) {
+    struct Case {
+        const wchar_t* exe;
+        std::vector<std::wstring> lines;  // in this order, not necessarily adjacent
+        const wchar_t* lastLine;
+    } cases[] = {
+        {L"startup_no_settings.exe",
+         {L"ky LoadResource failed. Type : LUA ID : GLOBAL_VAR.LUAC\r\n", L"ky ky err:1814\r\n"},
+         L"ky DoResLua failed, GLOBAL_VAR.LUAC"},
+        {L"startup_no_install_script.exe",
+         {L"ky LoadResource failed. Type : LUA ID : INSTSCRIPT.LUAC\r\n", L"ky ky err:1814\r\n"},
+         L"ky DoResLua failed, INSTSCRIPT.LUAC"},
+        {L"startup_syntax_error.exe",
+         {L"ky [string \"INSTSCRIPT.LUAC\"]:2: <name> or '...' expected near <eof>\r\n",
+          L"ky luaL_loadbuffer failed!\r\n"},
+         L"ky DoResLua failed, INSTSCRIPT.LUAC"},
+    };
+    for (const Case& c : cases) {
+        InstallerRun run;
+        auto result = run.Start(kAppDir + c.exe, L"/InstallSlience true");
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitScriptsNotLoaded)) << c.exe;
+        size_t previous = 0;
+        for (const std::wstring& line : c.lines) {
+            size_t at = IndexOf(result, line);
+            EXPECT_LT(at, result.debugLines.size()) << c.exe << ": " << line;
+            EXPECT_GE(at, previous) << c.exe << ": " << line;
+            previous = at;
+        }
+        ASSERT_FALSE(result.debugLines.empty());
+        EXPECT_EQ(result.debugLines.back(), c.lastLine) << c.exe;
+        EXPECT_TRUE(run.Trace().empty()) << c.exe << ": no event runs";
+    }
+}
+
+TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
+    InstallerRun first;  // holds the name while its error box is up
+    first.failEvent = L"ORVSE_BeforeInit";
+    debugrun::ProcessResult firstResult;
+    std::wstring exe = first.OwnInstaller();
+    std::thread firstChild([&] { firstResult = first.Start(exe, L""); });
+    ErrorBox box = WaitForErrorBox(first.ImageName());
+    ASSERT_TRUE(box.window);
+
+    InstallerRun second;
+    second.mutex = first.mutex;
+    auto refused = second.Start(kInstaller, L"");
+    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(app::kExitOk));
+    ASSERT_FALSE(refused.debugLines.empty());
+    EXPECT_EQ(refused.debugLines.back(), L"ky CreateAppInstance return true");
+    EXPECT_TRUE(second.Trace().empty());
+
+    InstallerRun third;
+    third.mutex = first.mutex;
+    auto allowed = third.Start(kInstaller, L"/InstallSlience false");
+    EXPECT_EQ(allowed.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_FALSE(HasLine(allowed, L"ky CreateAppInstance return true"));
+    EXPECT_EQ(third.Trace().size(), 5u) << "the key lets it go on, silent or not";
+
+    AnswerOk(box);
+    firstChild.join();
+    EXPECT_EQ(firstResult.exitCode, static_cast<DWORD>(app::kExitScriptError));
+    EXPECT_EQ(first.Trace().size(), 1u);
+}
+
+}  // namespace
