@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Start-up benchmark: a silent run of an installer whose five events do nothing, beside a
-# win64 program that only starts and exits, both run the same way in the same session.
+# win64 program that only starts and exits (the floor), both run the same way in the same
+# session. A third program that only starts COM and GDI+, as every installer run must,
+# shows how much of the gap is Wine loading and starting those.
 # Figures are medians of several runs: wall time from the start of the Wine process to
 # its exit, and its peak resident memory (max RSS from wait4, through GNU time; the Wine
 # process is the Windows program's process, so Wine's own share is in both figures).
@@ -11,7 +13,8 @@ build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
 runs=${BENCH_RUNS:-11}
 installer=$build/tests/app/bench_startup_installer.exe
 trivial=$build/tests/app/bench_trivial_program.exe
-for f in "$installer" "$trivial"; do
+services=$build/tests/app/bench_com_gdiplus_program.exe
+for f in "$installer" "$trivial" "$services"; do
   [ -f "$f" ] || { echo "startup bench: $f is not built" >&2; exit 1; }
 done
 
@@ -39,17 +42,23 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 measure "$trivial" >/dev/null                       # warm the file cache for both
 measure "$installer" /InstallSlience true >/dev/null
-inst_wall=() inst_mem=() triv_wall=() triv_mem=()
+measure "$services" >/dev/null
+inst_wall=() inst_mem=() triv_wall=() triv_mem=() serv_wall=() serv_mem=()
 for _ in $(seq "$runs"); do
   read -r w m < <(measure "$installer" /InstallSlience true); inst_wall+=("$w"); inst_mem+=("$m")
   read -r w m < <(measure "$trivial"); triv_wall+=("$w"); triv_mem+=("$m")
+  read -r w m < <(measure "$services"); serv_wall+=("$w"); serv_mem+=("$m")
 done
 iw=$(printf '%s\n' "${inst_wall[@]}" | median); im=$(printf '%s\n' "${inst_mem[@]}" | median)
 tw=$(printf '%s\n' "${triv_wall[@]}" | median); tm=$(printf '%s\n' "${triv_mem[@]}" | median)
+sw=$(printf '%s\n' "${serv_wall[@]}" | median); sm=$(printf '%s\n' "${serv_mem[@]}" | median)
 
 echo "start-up: median of $runs runs each under wine64 ($(nproc) cores)"
 printf '%-40s %10s %16s\n' "" "wall ms" "peak RSS KiB"
 printf '%-40s %10s %16s\n' "installer, silent, events do nothing" "$iw" "$im"
 printf '%-40s %10s %16s\n' "trivial win64 program (floor)" "$tw" "$tm"
 awk -v iw="$iw" -v tw="$tw" -v im="$im" -v tm="$tm" \
-  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: within 1.50x)\n", "ratio", iw / tw, im / tm }'
+  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: within 1.50x)\n", "installer / floor", iw / tw, im / tm }'
+printf '%-40s %10s %16s\n' "program starting only COM and GDI+" "$sw" "$sm"
+awk -v iw="$iw" -v sw="$sw" -v im="$im" -v sm="$sm" \
+  'BEGIN { printf "%-40s %9.2fx %15.2fx\n", "installer / COM and GDI+ only", iw / sw, im / sm }'
