@@ -1,14 +1,126 @@
 // Host functions that launch programs, control services and the session.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell_launch.h"
+#include "platform/debug_output.h"
+#include "platform/privileges.h"
+#include "platform/unique_resource.h"
+#include "script/host_conventions.h"
 #include "script/host_functions.h"
-#include "script/host_placeholder.h"
+#include "script/service_control.h"
 
 namespace script {
+namespace {
 
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_Exec)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_ExplorerExec)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_ShellExec)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_SCM)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_EnablePrivilege)
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_ExitWindows)
+bool IsVerb(const std::wstring& verb, std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names)
+        if (_wcsicmp(verb.c_str(), name) == 0) return true;
+    return false;
+}
+
+// The shell does not report the outcome of pinning reliably; these count as done.
+bool IsPinVerb(const std::wstring& verb) {
+    return IsVerb(verb, {L"Startpin", L"Startunpin", L"Taskbarpin", L"Taskbarunpin"});
+}
+
+std::wstring FolderOf(const std::wstring& file) {
+    std::vector<wchar_t> folder(file.begin(), file.end());
+    folder.push_back(L'\0');
+    PathRemoveFileSpecW(folder.data());
+    return folder.data();
+}
+
+const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// ShellExecuteExW, hidden, with the process handle closed again (after waiting for the
+// program when wait is set). The program's exit code is not read.
+bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
+                        const std::wstring& parameters, const std::wstring& folder, bool wait) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = NullIfEmpty(folder);
+    info.nShow = SW_HIDE;
+    bool started = ShellExecuteExW(&info) != FALSE;
+    platform::UniqueHandle process(info.hProcess);
+    if (started && wait && process) WaitForSingleObject(process.get(), INFINITE);
+    return started;
+}
+
+// WinExec values above 31 mean the shell process was started; lower ones are errors.
+bool StartedViaExplorer(const std::wstring& file, const std::wstring& parameters) {
+    return app::LaunchViaExplorer(file, parameters) > 31;
+}
+
+}  // namespace
+
+int Lua_Exec(lua_State* L) {
+    std::wstring file = ArgText(L, 1);
+    std::wstring verb = ArgText(L, 2);
+    std::wstring parameters, folder;
+    if (!PathIsURLW(file.c_str())) {
+        file = ExpandPath(file);
+        if (!PathFileExistsW(file.c_str())) {
+            bool nothingToUnpin = IsVerb(verb, {L"Startunpin", L"Taskbarunpin"});
+            if (!nothingToUnpin) ReportNotExists(L"Lua_Exec", file);
+            lua_pushboolean(L, nothingToUnpin);
+            return 1;
+        }
+        parameters = ArgText(L, 3);
+        folder = FolderOf(file);
+    }
+    bool result;
+    if (ArgFlag(L, 5)) {
+        result = StartedViaExplorer(file, parameters);
+    } else if (ArgFlag(L, 4)) {
+        result = ShellExecuteHidden(nullptr, file, parameters, folder, true);
+    } else {
+        HINSTANCE code = ShellExecuteW(nullptr, NullIfEmpty(verb), file.c_str(), parameters.c_str(),
+                                       NullIfEmpty(folder), SW_SHOWNORMAL);
+        result = reinterpret_cast<INT_PTR>(code) > 32 || IsPinVerb(verb);
+    }
+    lua_pushboolean(L, result);
+    return 1;
+}
+
+int Lua_ExplorerExec(lua_State* L) {
+    lua_pushboolean(L, StartedViaExplorer(ArgText(L, 1), ArgText(L, 2)));
+    return 1;
+}
+
+int Lua_ShellExec(lua_State* L) {
+    lua_pushboolean(L, ShellExecuteHidden(L"open", ArgText(L, 1), ArgText(L, 2), L"", false));
+    return 1;
+}
+
+int Lua_SCM(lua_State* L) {
+    lua_pushboolean(L, ControlServiceAndWait(ArgText(L, 1), ArgText(L, 2)));
+    return 1;
+}
+
+int Lua_EnablePrivilege(lua_State* L) {
+    // Both read from the top of the stack: the name below the flag.
+    int top = lua_gettop(L);
+    std::wstring name = ArgText(L, top >= 2 ? top - 1 : top + 1);
+    bool enable = ArgFlag(L, top >= 1 ? top : 1);
+    lua_pushboolean(L, platform::SetProcessPrivilege(name.c_str(), enable));
+    return 1;
+}
+
+int Lua_ExitWindows(lua_State* L) {
+    platform::SetProcessPrivilege(L"SeShutdownPrivilege", true);
+    UINT flags = static_cast<UINT>(ArgInteger(L, 1));
+    DWORD reason = static_cast<DWORD>(ArgInteger(L, 2));
+    lua_pushboolean(L, ExitWindowsEx(flags, reason) != FALSE);
+    return 1;
+}
 
 }  // namespace script

@@ -8,41 +8,13 @@
 #include <vector>
 
 #include "app/kt_base_log.h"
+#include "box_answer.h"
 #include "lua_harness.h"
 #include "peer_paths.h"
 #include "platform/unique_resource.h"
 #include "process_runner.h"
 
 namespace {
-
-struct BoxSeen {
-    bool found = false;
-    std::wstring text;
-    std::wstring caption;
-    std::vector<int> buttons;  // the standard command ids present in the box
-};
-
-// Waits for a message box of this process, records what it shows and presses button.
-BoxSeen AnswerNextBox(int button) {
-    BoxSeen seen;
-    HWND box = nullptr;
-    for (int i = 0; i < 200 && !box; ++i) {
-        box = FindWindowW(L"#32770", nullptr);
-        if (!box) Sleep(50);
-    }
-    if (!box) return seen;
-    seen.found = true;
-    wchar_t buffer[512] = {};
-    GetWindowTextW(box, buffer, 512);
-    seen.caption = buffer;
-    buffer[0] = L'\0';
-    GetDlgItemTextW(box, 0xFFFF, buffer, 512);  // the box's text control
-    seen.text = buffer;
-    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
-        if (GetDlgItem(box, id) && IsWindowVisible(GetDlgItem(box, id))) seen.buttons.push_back(id);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    return seen;
-}
 
 struct BoxCase {
     const char* call;
@@ -67,8 +39,8 @@ TEST(MsgBox, ShowsTheBoxItsArgumentsDescribeAndReturnsTheButtonPressed) {
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.call);
-        BoxSeen seen;
-        std::thread answerer([&] { seen = AnswerNextBox(c.press); });
+        testbox::BoxSeen seen;
+        std::thread answerer([&] { seen = testbox::AnswerNextBox(c.press); });
         std::string error = testlua::Run(c.call);
         answerer.join();
         ASSERT_EQ(error, "");

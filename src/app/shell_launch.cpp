@@ -1,0 +1,26 @@
+// Starting programs through the desktop shell and taking the foreground.
+#include "app/shell_launch.h"
+
+#include "platform/text.h"
+
+namespace app {
+
+UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params) {
+    std::wstring line = L"explorer.exe \"" + file + L"\" \"" + params + L"\"";
+    return WinExec(platform::WideToAnsi(line).c_str(), SW_SHOWNORMAL);
+}
+
+void BringWindowToFront(HWND window) {
+    DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    DWORD me = GetCurrentThreadId();
+    // Sharing the foreground thread's input state lets SetForegroundWindow succeed even
+    // though another process owns the foreground.
+    AttachThreadInput(me, foregroundThread, TRUE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+    AttachThreadInput(me, foregroundThread, FALSE);
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+// Process-level shell helpers: start a program through the desktop shell, and bring a
+// window to the front even when another process owns the foreground.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace app {
+
+// Runs explorer.exe "file" "params" (nothing escaped, ANSI command line) and returns the
+// WinExec value: above 31 when the shell process was started. Does not wait.
+UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params);
+
+// Shows the window, lifts it above all others once and makes it the foreground window.
+void BringWindowToFront(HWND window);
+
+}  // namespace app

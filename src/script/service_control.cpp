@@ -1,0 +1,101 @@
+// Lua_SCM's work: start or stop one service and wait for the state it was asked for.
+#include "script/service_control.h"
+
+#include "platform/debug_output.h"
+#include "platform/unique_resource.h"
+
+namespace script {
+namespace {
+
+using UniqueServiceHandle =
+    platform::UniqueResource<SC_HANDLE, platform::traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
+
+DWORD PollInterval(DWORD waitHint) {
+    if (waitHint < kServiceMinPollMs) return kServiceMinPollMs;
+    return waitHint > kServiceMaxPollMs ? kServiceMaxPollMs : waitHint;
+}
+
+// "<first line>" followed by the three plain file, line and error lines.
+void ReportWithPlainLines(const wchar_t* format, const char* file, int line) {
+    DWORD error = GetLastError();
+    platform::DebugLine(format, L"Lua_SCM");
+    SetLastError(error);
+    platform::ReportFailure(L"", file, line);
+}
+
+enum class WaitResult { kReached, kQueryFailed, kNoProgress };
+
+// Sleeps before each look, so even a service already in the state costs one poll.
+WaitResult WaitForState(SC_HANDLE service, DWORD wanted, SERVICE_STATUS status) {
+    ULONGLONG lastProgress = GetTickCount64();
+    for (;;) {
+        Sleep(PollInterval(status.dwWaitHint));
+        SERVICE_STATUS now{};
+        if (!QueryServiceStatus(service, &now)) return WaitResult::kQueryFailed;
+        if (now.dwCurrentState == wanted) return WaitResult::kReached;
+        ULONGLONG tick = GetTickCount64();
+        DWORD limit = now.dwWaitHint > kServiceNoProgressMs ? now.dwWaitHint : kServiceNoProgressMs;
+        if (now.dwCurrentState != status.dwCurrentState || now.dwCheckPoint != status.dwCheckPoint)
+            lastProgress = tick;
+        else if (tick - lastProgress >= limit)
+            return WaitResult::kNoProgress;
+        status = now;
+    }
+}
+
+bool Wait(SC_HANDLE service, DWORD wanted, const SERVICE_STATUS& status) {
+    switch (WaitForState(service, wanted, status)) {
+        case WaitResult::kReached:
+            return true;
+        case WaitResult::kQueryFailed:
+            ReportWithPlainLines(L"Unknow Error in fun:%s\r\n", __FILE__, __LINE__);
+            return false;
+        case WaitResult::kNoProgress:
+            SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+            ReportWithPlainLines(L"Service wait timed out in fun:%s\r\n", __FILE__, __LINE__);
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ControlServiceAndWait(const std::wstring& serviceName, const std::wstring& action) {
+    UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE));
+    if (!manager) {
+        REPORT_FAILURE(L"OpenSCManager failed!");
+        return false;
+    }
+    UniqueServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(),
+                                             SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
+    if (!service) {
+        if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;  // nothing to do
+        REPORT_FAILURE(L"OpenService failed!");
+        return false;
+    }
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service.get(), &status)) {
+        REPORT_FAILURE(L"QueryServiceStatus failed!");
+        return false;
+    }
+    if (_wcsicmp(action.c_str(), L"start") == 0) {
+        if (status.dwCurrentState == SERVICE_STOPPED && !StartServiceW(service.get(), 0, nullptr)) {
+            REPORT_FAILURE(L"StartService failed!");
+            return false;
+        }
+        return Wait(service.get(), SERVICE_RUNNING, status);
+    }
+    if (_wcsicmp(action.c_str(), L"stop") == 0) {
+        SERVICE_STATUS stopStatus{};
+        if (status.dwCurrentState == SERVICE_RUNNING &&
+            !ControlService(service.get(), SERVICE_CONTROL_STOP, &stopStatus)) {
+            REPORT_FAILURE(L"StopService failed!");
+            return false;
+        }
+        return Wait(service.get(), SERVICE_STOPPED, status);
+    }
+    ReportWithPlainLines(L"Unknow Error in fun:%s\r\n", __FILE__, __LINE__);
+    return false;
+}
+
+}  // namespace script

@@ -1,0 +1,214 @@
+// Starting programs: shell verbs, pin and unpin verbs, waiting, the explorer-level launch,
+// hidden shell execution, bringing a window to the front, and the process's privileges.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "app/shell_launch.h"
+#include "box_answer.h"
+#include "lua_harness.h"
+#include "peer_process.h"
+
+namespace {
+
+std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool AppearsWithin(const std::wstring& path, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (Exists(path)) return true;
+        Sleep(50);
+    }
+    return Exists(path);
+}
+
+// Runs chunk, which must return one boolean.
+bool LuaBoolean(const std::string& chunk) {
+    std::string error = testlua::Run(chunk);
+    EXPECT_EQ(error, "") << chunk;
+    lua_State* L = testlua::State();
+    EXPECT_EQ(lua_gettop(L), 1) << chunk;
+    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
+    return lua_toboolean(L, 1) != 0;
+}
+
+std::string Q(const std::wstring& text) { return testlua::Quote(text); }
+
+TEST(Exec, WithWaitRunsHiddenAndReturnsAfterTheProgramEnded) {
+    std::wstring peer = testpeer::PeerCopy(L"h5_wait.exe");
+    std::wstring marker = TempFolder() + L"h5_wait.done";
+    // The verb is not used when waiting: a verb the shell does not know changes nothing.
+    for (const char* verb : {"nil", "''", "'h5_no_such_verb'"}) {
+        SCOPED_TRACE(verb);
+        DeleteFileW(marker.c_str());
+        EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(peer) + ", " + verb + ", " +
+                               Q(L"exit 3 700 " + marker) + ", true)"));
+        EXPECT_TRUE(Exists(marker)) << "the program had ended before Lua_Exec returned";
+    }
+}
+
+TEST(Exec, ExpandsTheFileAndStartsItInItsOwnFolder) {
+    testpeer::PeerCopy(L"h5_cwd.exe");
+    std::wstring marker = TempFolder() + L"h5_cwd.marker";
+    DeleteFileW(marker.c_str());
+    // A relative marker path lands in the program's folder, which Lua_Exec makes current.
+    EXPECT_TRUE(LuaBoolean("return Lua_Exec('%TEMP%\\\\h5_cwd.exe', '', 'exit 0 0 h5_cwd.marker')"));
+    EXPECT_TRUE(AppearsWithin(marker, 10000));
+}
+
+TEST(Exec, MissingFilesFailExceptForTheUnpinVerbs) {
+    std::wstring missing = TempFolder() + L"h5_missing_program.exe";
+    std::wstring notExists = L"ky Fun:Lua_Exec, Description:" + missing + L" it's not exists!\r\n";
+    struct Case {
+        const char* verb;
+        bool result;
+    } cases[] = {
+        {"'taskbarunpin'", true}, {"'TaskbarUnpin'", true}, {"'startunpin'", true},
+        {"'STARTUNPIN'", true},   {"''", false},            {"'open'", false},
+        {"'taskbarpin'", false},  {"'startpin'", false},    {"nil", false},
+    };
+    testlua::DebugLines lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        EXPECT_EQ(LuaBoolean("return Lua_Exec(" + Q(missing) + ", " + c.verb + ")"), c.result);
+        std::vector<std::wstring> seen = lines.Take();
+        if (c.result) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0], notExists);
+        }
+    }
+}
+
+TEST(Exec, PinVerbsCountAsDoneWhateverTheShellSays) {
+    // A file type with no association: the shell can run no verb on it.
+    std::wstring file = TempFolder() + L"h5_data.h5noassoc";
+    platform::UniqueHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (const char* verb : {"'taskbarpin'", "'Startpin'", "'taskbarunpin'", "'startunpin'"})
+        EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(file) + ", " + verb + ")")) << verb;
+    for (const char* verb : {"''", "'open'", "'h5_no_such_verb'"})
+        EXPECT_FALSE(LuaBoolean("return Lua_Exec(" + Q(file) + ", " + verb + ")")) << verb;
+}
+
+TEST(Exec, OpensAUrlAsGivenWithoutTheExistenceCheck) {
+    testlua::DebugLines lines;
+    EXPECT_TRUE(LuaBoolean("return Lua_Exec('http://127.0.0.1:9/%TEMP%', 'open', 'ignored')"));
+    EXPECT_TRUE(lines.Take().empty());
+}
+
+TEST(Exec, ViaExplorerStartsTheProgramThroughTheShell) {
+    std::wstring peer = testpeer::PeerCopy(L"h5_explorer.exe");
+    DeleteFileW((peer + L".ran").c_str());
+    // Wine's explorer does not pass the parameters on, so the peer runs without any.
+    EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(peer) + ", 'h5_no_such_verb', 'x', false, true)"));
+    EXPECT_TRUE(AppearsWithin(peer + L".ran", 15000));
+}
+
+TEST(ExplorerExec, StartsTheProgramWithoutExpansionOrWaiting) {
+    std::wstring peer = testpeer::PeerCopy(L"h5_explorer2.exe");
+    DeleteFileW((peer + L".ran").c_str());
+    EXPECT_TRUE(LuaBoolean("return Lua_ExplorerExec(" + Q(peer) + ", 'x')"));
+    EXPECT_TRUE(AppearsWithin(peer + L".ran", 15000));
+    EXPECT_GT(app::LaunchViaExplorer(peer, L""), 31u);
+}
+
+TEST(ShellExec, OpensHiddenWithoutWaiting) {
+    std::wstring peer = testpeer::PeerCopy(L"h5_shellexec.exe");
+    std::wstring marker = TempFolder() + L"h5_shellexec.done";
+    DeleteFileW(marker.c_str());
+    EXPECT_TRUE(LuaBoolean("return Lua_ShellExec(" + Q(peer) + ", " + Q(L"exit 0 1500 " + marker) + ")"));
+    EXPECT_FALSE(Exists(marker)) << "returned before the program ended";
+    EXPECT_TRUE(AppearsWithin(marker, 15000));
+}
+
+TEST(ShellExec, FailsForAMissingFileAfterTheShellsErrorBox) {
+    const std::wstring files[] = {TempFolder() + L"h5_missing_program.exe", L"h5_missing_program.exe"};
+    for (const std::wstring& file : files) {
+        SCOPED_TRACE(platform::WideToUtf8(file));
+        // The shell reports the missing file in a box of its own, which the user closes.
+        testbox::BoxSeen seen;
+        std::thread answerer([&] { seen = testbox::AnswerNextBox(IDOK); });
+        EXPECT_FALSE(LuaBoolean("return Lua_ShellExec(" + Q(file) + ", '')"));
+        answerer.join();
+        EXPECT_TRUE(seen.found);
+    }
+}
+
+// Activation arrives through the window system: pump until cond holds or 3 s passed.
+template <typename Cond>
+void PumpUntil(Cond cond) {
+    for (int i = 0; i < 150 && !cond(); ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(20);
+    }
+}
+
+// Position of window among the top-level windows, topmost first; -1 when absent.
+int ZOrderIndex(HWND window) {
+    int i = 0;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT), ++i)
+        if (w == window) return i;
+    return -1;
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+TEST(BringWindowToFront, TakesTheForegroundFromAnotherProcessAndLeavesTheTopmostBand) {
+    testpeer::Peer other(L"h5_front.exe", L"window H5FrontOther ignore");
+    HWND otherWindow = testpeer::WaitForWindow(L"H5FrontOther");
+    ASSERT_TRUE(otherWindow);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"H5FrontMine";
+    RegisterClassW(&wc);
+    HWND mine = CreateWindowExW(0, wc.lpszClassName, L"mine", WS_OVERLAPPEDWINDOW, 10, 10, 200,
+                                100, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(mine);
+    ShowWindow(otherWindow, SW_SHOWNORMAL);
+    SetForegroundWindow(otherWindow);
+    PumpUntil([&] { return GetForegroundWindow() == otherWindow; });
+    ASSERT_EQ(GetForegroundWindow(), otherWindow);
+    app::BringWindowToFront(mine);
+    PumpUntil([&] { return GetActiveWindow() == mine; });
+    EXPECT_TRUE(IsWindowVisible(mine));
+    EXPECT_EQ(GetActiveWindow(), mine);
+    EXPECT_EQ(GetFocus(), mine);
+    // Wine hands the foreground back to nobody when the thread inputs are detached again
+    // (Windows keeps it on the window); either way the other process has lost it.
+    EXPECT_NE(GetForegroundWindow(), otherWindow);
+    EXPECT_EQ(ZOrderIndex(mine), 0) << "above every other top-level window";
+    EXPECT_LT(ZOrderIndex(mine), ZOrderIndex(otherWindow));
+    EXPECT_EQ(GetWindowLongW(mine, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "back in the normal band";
+    DestroyWindow(mine);
+}
+
+TEST(EnablePrivilege, AcceptsKnownNamesAndReportsUnknownOnes) {
+    testlua::DebugLines lines;
+    EXPECT_TRUE(LuaBoolean("return Lua_EnablePrivilege('SeDebugPrivilege', true)"));
+    EXPECT_TRUE(LuaBoolean("return Lua_EnablePrivilege('SeShutdownPrivilege', false)"));
+    // Read from the top of the stack: the last two arguments count.
+    EXPECT_TRUE(LuaBoolean("return Lua_EnablePrivilege('h5 bogus', 'SeDebugPrivilege', true)"));
+    EXPECT_TRUE(lines.Take().empty());
+    for (const char* call : {"Lua_EnablePrivilege('SeH5NoSuchPrivilege', true)",
+                             "Lua_EnablePrivilege(true)", "Lua_EnablePrivilege()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_FALSE(LuaBoolean(std::string("return ") + call));
+        std::vector<std::wstring> seen = lines.Take();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].rfind(L"ky LookupPrivilegeValue failed!ky file:", 0), 0u);
+        EXPECT_EQ(seen[1].rfind(L"ky LookupPrivilegeValue failed!ky line:", 0), 0u);
+        EXPECT_EQ(seen[2], L"ky LookupPrivilegeValue failed!ky err:1313\r\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Finding and ending processes by id and image name, the window-close step with its
+// three-second grace, image paths, and the device map behind them, against peer programs.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lua_harness.h"
+#include "peer_process.h"
+#include "platform/process_list.h"
+
+namespace {
+
+using testpeer::Peer;
+
+std::vector<DWORD> ProcessIds(const std::string& imageName) {
+    std::vector<DWORD> ids;
+    if (!testlua::Run("return Lua_GetProcessId('" + imageName + "')").empty()) return ids;
+    lua_State* L = testlua::State();
+    for (int i = 1; i <= lua_gettop(L); ++i) ids.push_back(static_cast<DWORD>(lua_tonumber(L, i)));
+    return ids;
+}
+
+bool LuaBoolean(const std::string& chunk) {
+    std::string error = testlua::Run(chunk);
+    EXPECT_EQ(error, "") << chunk;
+    lua_State* L = testlua::State();
+    EXPECT_EQ(lua_gettop(L), 1) << chunk;
+    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
+    return lua_toboolean(L, 1) != 0;
+}
+
+TEST(GetProcessId, ReturnsEveryMatchInOneCallOrMinusOne) {
+    std::vector<Peer> peers;
+    for (int i = 0; i < 3; ++i) peers.emplace_back(L"h5_three.exe", L"exit 0 30000");
+    std::vector<DWORD> expected;
+    for (const Peer& p : peers) expected.push_back(p.pid());
+    std::vector<DWORD> ids = ProcessIds("H5_Three.EXE");
+    std::sort(ids.begin(), ids.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(ProcessIds("h5_no_such_image.exe"), std::vector<DWORD>{0xFFFFFFFF});
+    // The name is read from the top of the stack.
+    ASSERT_EQ(testlua::Run("return Lua_GetProcessId('h5_three.exe', 'h5_no_such_image.exe')"), "");
+    EXPECT_EQ(lua_gettop(testlua::State()), 1);
+    EXPECT_EQ(lua_tonumber(testlua::State(), 1), -1);
+}
+
+TEST(GetProcessId, GrowsTheStackForMoreMatchesThanItsMinimum) {
+    constexpr int kCount = 45;  // well beyond the 20 slots a C function is guaranteed
+    std::vector<Peer> peers;
+    for (int i = 0; i < kCount; ++i) peers.emplace_back(L"h5_many.exe", L"exit 0 30000");
+    ASSERT_EQ(testlua::Run("local t = {Lua_GetProcessId('h5_many.exe')} "
+                           "local seen = {} for _, id in ipairs(t) do seen[id] = true end "
+                           "return #t, select('#', Lua_GetProcessId('h5_many.exe'))"),
+              "");
+    lua_State* L = testlua::State();
+    EXPECT_EQ(lua_tointeger(L, 1), kCount);
+    EXPECT_EQ(lua_tointeger(L, 2), kCount);
+}
+
+TEST(KillAllTaskByName, EndsOnlyTheFirstInSnapshotOrderWhateverTheCase) {
+    Peer a(L"h5_twice.exe", L"window H5TwiceA ignore");
+    Peer b(L"h5_twice.exe", L"window H5TwiceB ignore");
+    ASSERT_TRUE(testpeer::WaitForWindow(L"H5TwiceA") && testpeer::WaitForWindow(L"H5TwiceB"));
+    std::vector<DWORD> order = ProcessIds("h5_twice.exe");
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_TRUE(LuaBoolean("return Lua_KillAllTaskByName('H5_TWICE.EXE')"));
+    const Peer& first = order[0] == a.pid() ? a : b;
+    const Peer& second = order[0] == a.pid() ? b : a;
+    EXPECT_EQ(first.ExitCodeWithin(0), 0u) << "ignored the close request, so it was terminated";
+    EXPECT_TRUE(second.Running());
+    EXPECT_TRUE(LuaBoolean("return Lua_KillAllTaskByName('h5_twice.exe')"));
+    EXPECT_EQ(second.ExitCodeWithin(0), 0u);
+    EXPECT_TRUE(LuaBoolean("return Lua_KillAllTaskByName('h5_twice.exe')")) << "none left";
+}
+
+TEST(TaskKill, PostsTheWindowMessageThatTheArgumentsName) {
+    struct Case {
+        const char* extra;  // arguments after the image name
+        DWORD exitCode;     // the first message the peer saw: 11 SC_CLOSE, 12 WM_CLOSE, 13 WM_APP
+    } cases[] = {
+        {", 'H5Closer'", 11},
+        {", 'H5Closer', nil", 11},
+        {", 'H5Closer', 16, 0, 0", 12},
+        {", 'H5Closer', 0x8000, 0, 0", 13},
+        {", 'H5Closer', '16'", 12},
+        {"", 11},  // no window step: the termination step's own SC_CLOSE comes first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        Peer peer(L"h5_closer.exe", L"window H5Closer close");
+        ASSERT_TRUE(testpeer::WaitForWindow(L"H5Closer"));
+        EXPECT_TRUE(LuaBoolean(std::string("return Lua_TaskKill('h5_closer.exe'") + c.extra + ")"));
+        // It closed itself within the first grace period, so it was never terminated.
+        EXPECT_EQ(peer.ExitCodeWithin(0), c.exitCode);
+    }
+}
+
+TEST(TaskKill, TerminatesAProgramThatIgnoresTheCloseRequestAfterThreeSeconds) {
+    Peer peer(L"h5_stubborn.exe", L"window H5Stubborn ignore");
+    ASSERT_TRUE(testpeer::WaitForWindow(L"H5Stubborn"));
+    ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(LuaBoolean("return Lua_TaskKill(" + std::to_string(peer.pid()) + ")"));
+    ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_EQ(peer.ExitCodeWithin(0), 0u) << "TerminateProcess(process, 0)";
+    EXPECT_GE(elapsed, 2900u) << "the program gets three seconds to close itself first";
+}
+
+TEST(TaskKill, AnswersTrueWhenThereIsNothingToEnd) {
+    DWORD unused = 0;
+    // An id that is not in use: one above the largest id in the snapshot, rounded to 4.
+    platform::ProcessToolHelp tools;
+    tools.ForEachProcess([&](const PROCESSENTRY32W& e) {
+        unused = std::max<DWORD>(unused, e.th32ProcessID);
+        return true;
+    });
+    unused = (unused + 4) & ~3u;
+    const std::string calls[] = {
+        "return Lua_TaskKill(" + std::to_string(unused) + ")",
+        "return Lua_TaskKill('" + std::to_string(unused) + "')",
+        "return Lua_KillAllTaskByName(" + std::to_string(unused) + ")",
+        "return Lua_TaskKill(0)",
+        "return Lua_TaskKill(-1)",
+        "return Lua_TaskKill('h5_no_such_image.exe', 'H5NoSuchClass')",
+        "return Lua_KillAllTaskByName('h5_no_such_image.exe')",
+        "return Lua_KillAllTaskByName()",
+    };
+    for (const std::string& call : calls) EXPECT_TRUE(LuaBoolean(call)) << call;
+}
+
+std::wstring Lower(std::wstring s) {
+    CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+TEST(GetImagePathByPid, GivesTheImagePathWithADriveLetter) {
+    wchar_t own[MAX_PATH];
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    Peer peer(L"h5_image.exe", L"exit 0 30000");
+    struct Case {
+        DWORD pid;
+        std::wstring expected;
+    } cases[] = {
+        {GetCurrentProcessId(), own},
+        {peer.pid(), testpeer::PeerCopy(L"h5_image.exe")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(testlua::Run("return Lua_GetImagePathByPid(" + std::to_string(c.pid) + ")"), "");
+        lua_State* L = testlua::State();
+        ASSERT_EQ(lua_gettop(L), 1);
+        std::wstring path = platform::Utf8ToWide(lua_tostring(L, 1));
+        EXPECT_EQ(Lower(path), Lower(c.expected));
+    }
+    // A process that does not exist: no value at all.
+    ASSERT_EQ(testlua::Run("return Lua_GetImagePathByPid(0x7FFFFFF0)"), "");
+    EXPECT_EQ(lua_gettop(testlua::State()), 0);
+    // The id is read from the top of the stack.
+    ASSERT_EQ(testlua::Run("return Lua_GetImagePathByPid(0x7FFFFFF0, " +
+                           std::to_string(GetCurrentProcessId()) + ")"),
+              "");
+    EXPECT_EQ(lua_gettop(testlua::State()), 1);
+}
+
+std::wstring DeviceOf(const wchar_t* drive) {
+    wchar_t device[MAX_PATH] = {};
+    QueryDosDeviceW(drive, device, MAX_PATH);
+    return device;
+}
+
+TEST(DevicePathToDosPath, ReplacesTheDeviceNameBeforeTheThirdBackslash) {
+    std::wstring c = DeviceOf(L"C:");
+    std::wstring z = DeviceOf(L"Z:");
+    ASSERT_FALSE(c.empty());
+    ASSERT_NE(c, z);
+    struct Case {
+        std::wstring in, out;
+    } cases[] = {
+        {c + L"\\windows\\notepad.exe", L"C:\\windows\\notepad.exe"},
+        {z + L"\\tmp\\x", L"Z:\\tmp\\x"},
+        {c + L"\\a" + c + L"\\b", L"C:\\aC:\\b"},  // every occurrence
+        {L"\\Device\\H5NoSuchDevice\\server\\share", L"\\server\\share"},  // unknown: removed
+        {L"\\Device\\H5Short", L"\\Device\\H5Short"},  // fewer than three backslashes
+        {L"plain", L"plain"},
+        {L"", L""},
+    };
+    platform::ProcessToolHelp tools;
+    for (const Case& k : cases) {
+        std::wstring path = k.in;
+        EXPECT_TRUE(tools.DevicePathToDosPath(path));
+        EXPECT_EQ(path, k.out) << platform::WideToUtf8(k.in);
+    }
+}
+
+TEST(FindProcessByName, FindsTheFirstMatchWithoutRegardToCase) {
+    Peer peer(L"h5_find.exe", L"exit 0 30000");
+    platform::ProcessToolHelp tools;
+    EXPECT_EQ(tools.FindProcessByName(L"H5_FIND.exe"), peer.pid());
+    EXPECT_EQ(tools.FindProcessByName(L"h5_find"), platform::kNoProcess) << "whole names only";
+    EXPECT_EQ(tools.FindProcessByName(L""), platform::kNoProcess);
+    // A snapshot taken before the process started does not see it.
+    platform::ProcessToolHelp early;
+    Peer later(L"h5_later.exe", L"exit 0 30000");
+    EXPECT_EQ(early.FindProcessByName(L"h5_later.exe"), platform::kNoProcess);
+    early.TakeSnapshot();
+    EXPECT_EQ(early.FindProcessByName(L"h5_later.exe"), later.pid());
+}
+
+}  // namespace
