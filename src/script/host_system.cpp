@@ -17,10 +17,17 @@ extern "C" {
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
-#include "script/host_placeholder.h"
+#include "stats/http_client.h"
 
 namespace script {
 namespace {
+
+// The bytes of a string or number argument up to its first zero byte; "" for anything else.
+std::string ArgRawBytes(lua_State* L, int index) {
+    int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return std::string();
+    return std::string(lua_tolstring(L, index, nullptr));
+}
 
 // Fixed drives ("C:", "D:", ...) in letter order.
 std::vector<std::wstring> FixedDrives() {
@@ -118,6 +125,21 @@ int Lua_Logout(lua_State* L) {
     return 0;
 }
 
-SCRIPT_HOST_FUNCTION_NOT_BUILT(Lua_HttpPost)
+int Lua_HttpPost(lua_State* L) {
+    std::string url = ArgRawBytes(L, 1);
+    std::string body = ArgRawBytes(L, 2);
+    if (url.empty()) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    // Certificates of HTTPS peers are checked (the client's default); only the transfer
+    // result counts, so an error page from the server is still a completed post.
+    stats::CHttpClient client;
+    std::string response;
+    int code = client.Post(url.c_str(), body.c_str(), &response);
+    platform::DebugLine(L"Post Url code: %d", code);
+    lua_pushboolean(L, code == 0);
+    return 1;
+}
 
 }  // namespace script
