@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a test with an extra fixed drive in the build's Wine prefix:
+#   with_drive.sh WINE_RUN PREFIX LETTER FOLDER SUBFOLDER -- COMMAND [ARGS...]
+# maps drive LETTER: to FOLDER (with SUBFOLDER made inside it) while COMMAND runs. Wine's
+# mount manager reads the drives when the prefix's server starts, so the server is stopped
+# before and after (the test must run alone: RUN_SERIAL).
+set -eu
+wine_run=$1 prefix=$2 letter=$3 folder=$4 subfolder=$5
+shift 5
+[ "${1:-}" = -- ] && shift
+"$wine_run" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true  # makes the prefix on first use
+"$wine_run" --stop
+mkdir -p "$folder/$subfolder"
+link="$prefix/dosdevices/$letter:"
+ln -sfn "$folder" "$link"
+status=0
+"$@" || status=$?
+rm -f "$link"
+"$wine_run" --stop
+exit $status
