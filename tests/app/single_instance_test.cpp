@@ -15,17 +15,6 @@
 
 namespace {
 
-// Programs this test starts, and the Wine desktop or services they start in turn, must not
-// inherit the test's output or its console (whose host holds the output too): the test
-// runner waits until every holder of that pipe ends, and the desktop outlives the test.
-const bool g_stdHandlesDetached = [] {
-    FreeConsole();
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(which, nul);
-    return true;
-}();
-
 std::wstring UniqueName(const wchar_t* what) {
     return std::wstring(L"Global\\h1-single-") + what + L"-" + std::to_wstring(GetCurrentProcessId());
 }

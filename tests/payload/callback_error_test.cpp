@@ -5,61 +5,19 @@
 
 #include <windows.h>
 
-#include <future>
 #include <string>
 
 #include "app/exit_codes.h"
 #include "payload_test_support.h"
-#include "process_runner.h"
+#include "error_box.h"
 
 namespace payloadtest {
 namespace {
 
-const wchar_t kErrorCaption[] = L":-( 杯具，脚本执行时发生错误";
-
-struct ErrorBox {
-    HWND window = nullptr;
-    std::wstring text;
-};
-
-BOOL CALLBACK FindErrorBox(HWND window, LPARAM param) {
-    wchar_t className[32] = {}, caption[64] = {}, text[2048] = {};
-    GetClassNameW(window, className, 32);
-    GetWindowTextW(window, caption, 64);
-    if (wcscmp(className, L"#32770") != 0 || wcscmp(caption, kErrorCaption) != 0) return TRUE;
-    GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
-    auto* found = reinterpret_cast<ErrorBox*>(param);
-    found->window = window;
-    found->text = text;
-    return FALSE;
-}
-
-std::wstring ChildPath() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + L"payload_lua_child.exe";
-}
-
-struct ChildRun {
-    debugrun::ProcessResult process;
-    std::wstring boxText;
-};
-
-ChildRun RunChild(const std::wstring& chunk) {
-    std::wstring commandLine = L"\"" + ChildPath() + L"\" \"" + chunk + L"\"";
-    auto run = std::async(std::launch::async, [&] { return debugrun::RunAndCapture(commandLine, 30000); });
-    ChildRun result;
-    while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        ErrorBox box;
-        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&box));
-        if (!box.window || !IsWindowVisible(box.window)) continue;
-        result.boxText = box.text;
-        PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box.window, IDOK)));
-    }
-    result.process = run.get();
-    return result;
+// Runs chunk in the child program and answers the error box with OK.
+testsupport::ErrorBoxRun RunChild(const std::wstring& chunk) {
+    return testsupport::RunAnsweringErrorBox(
+        L"\"" + testsupport::BesideTestProgram(L"payload_lua_child.exe") + L"\" \"" + chunk + L"\"");
 }
 
 // Lua long strings keep the backslashes of Windows paths as they are.
@@ -79,7 +37,7 @@ TEST(CallbackError, RaisedInACallbackEndsTheProcessThroughTheHandler) {
         ScratchFolder scratch;
         std::wstring target = scratch.Folder(L"target");
         if (c.filesLeft == 0) CreateDirectoryW((target + L"\\empty.dat").c_str(), nullptr);  // creation fails
-        ChildRun run = RunChild(L"Lua_UnCompress7z(" + LuaText(DataPath(L"basic.7z")) + L", " + LuaText(target) +
+        testsupport::ErrorBoxRun run = RunChild(L"Lua_UnCompress7z(" + LuaText(DataPath(L"basic.7z")) + L", " + LuaText(target) +
                                 L", true, " + c.callbacks + L")");
         ASSERT_TRUE(run.process.started);
         EXPECT_FALSE(run.process.timedOut);
@@ -95,7 +53,7 @@ TEST(CallbackError, RaisedInACallbackEndsTheProcessThroughTheHandler) {
 TEST(CallbackError, ChildRunsACleanScriptToItsEnd) {
     ScratchFolder scratch;
     std::wstring target = scratch.Folder(L"target");
-    ChildRun run = RunChild(L"assert(Lua_UnCompress7z(" + LuaText(DataPath(L"basic.7z")) + L", " + LuaText(target) +
+    testsupport::ErrorBoxRun run = RunChild(L"assert(Lua_UnCompress7z(" + LuaText(DataPath(L"basic.7z")) + L", " + LuaText(target) +
                             L", true, function() end))");
     ASSERT_TRUE(run.process.started);
     EXPECT_EQ(run.process.exitCode, 0u);

@@ -9,6 +9,7 @@
 #include "app/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "test_files.h"
 #include "stats/http_client.h"
 
 namespace {
@@ -24,17 +25,7 @@ std::string Url(const char* scheme, const char* portVariable, const std::string&
     return std::string(scheme) + "://" + host + ":" + Env(portVariable) + path;
 }
 
-std::string ReadWholeFile(const std::wstring& path) {
-    platform::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return bytes;
-}
+using testsupport::ReadWholeFile;
 
 // What the server received for the request whose last path segment was name.
 std::string Received(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "lua_harness.h"
 #include "peer_paths.h"
 #include "platform/unique_resource.h"
+#include "test_files.h"
 #include "process_runner.h"
 
 namespace {
@@ -55,18 +56,7 @@ TEST(MsgBox, ShowsTheBoxItsArgumentsDescribeAndReturnsTheButtonPressed) {
     }
 }
 
-// The whole file, read while the logger still holds it open.
-std::string ReadWholeFile(const std::wstring& path) {
-    platform::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return bytes;
-}
+using testsupport::ReadWholeFile;
 
 TEST(Logout, WritesOneDebugLineAndOneLogLineInTheAnsiCodePage) {
     wchar_t temp[MAX_PATH];

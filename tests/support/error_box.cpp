@@ -1,0 +1,52 @@
+#include "error_box.h"
+
+#include <chrono>
+#include <future>
+
+namespace testsupport {
+namespace {
+
+const wchar_t kErrorCaption[] = L":-( 杯具，脚本执行时发生错误";
+
+struct ErrorBox {
+    HWND window = nullptr;
+    std::wstring text;
+};
+
+BOOL CALLBACK FindErrorBox(HWND window, LPARAM param) {
+    wchar_t className[32] = {}, caption[64] = {}, text[2048] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, caption, 64);
+    if (wcscmp(className, L"#32770") != 0 || wcscmp(caption, kErrorCaption) != 0) return TRUE;
+    GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
+    auto* found = reinterpret_cast<ErrorBox*>(param);
+    found->window = window;
+    found->text = text;
+    return FALSE;
+}
+
+}  // namespace
+
+ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs) {
+    auto run = std::async(std::launch::async, [&] { return debugrun::RunAndCapture(commandLine, timeoutMs); });
+    ErrorBoxRun result;
+    while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        ErrorBox box;
+        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&box));
+        if (!box.window || !IsWindowVisible(box.window)) continue;
+        result.boxText = box.text;
+        PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box.window, IDOK)));
+    }
+    result.process = run.get();
+    return result;
+}
+
+std::wstring BesideTestProgram(const wchar_t* fileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + fileName;
+}
+
+}  // namespace testsupport

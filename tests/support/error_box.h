@@ -1,0 +1,23 @@
+// Runs a program that is expected to end through the script engine's error box, and answers
+// the box with OK as a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "process_runner.h"
+
+namespace testsupport {
+
+struct ErrorBoxRun {
+    debugrun::ProcessResult process;
+    std::wstring boxText;  // empty when no error box appeared
+};
+
+ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs = 30000);
+
+// A file in the folder of the running test program.
+std::wstring BesideTestProgram(const wchar_t* fileName);
+
+}  // namespace testsupport
