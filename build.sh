@@ -78,6 +78,11 @@ demo() {
   step "files written"
   (cd "$state/prefix/drive_c" && find . -type f -newer "$before/stamp" \
      -not -path './windows/*' -not -path '*/Temp/*' | sort) || true
+  step "log file"
+  local log
+  for log in "$state"/prefix/drive_c/users/*/Temp/Install_*.log; do
+    [ -e "$log" ] && { echo "${log#$state/prefix/}:"; cat "$log"; }
+  done
   step "registry keys changed"
   for f in system.reg user.reg; do
     diff <(grep '^\[' "$before/$f" | sed 's/ [0-9]*$//') <(grep '^\[' "$state/prefix/$f" | sed 's/ [0-9]*$//') \
