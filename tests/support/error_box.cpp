@@ -1,7 +1,11 @@
 #include "error_box.h"
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <future>
+
+#include "platform/unique_resource.h"
 
 namespace testsupport {
 namespace {
@@ -13,11 +17,26 @@ struct ErrorBox {
     std::wstring text;
 };
 
+// Tests run in parallel, several of them starting the same program: only a box shown by a
+// process this test started is ours to answer.
+bool OwnedByOurChild(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == pid) return entry.th32ParentProcessID == GetCurrentProcessId();
+    return false;
+}
+
 BOOL CALLBACK FindErrorBox(HWND window, LPARAM param) {
     wchar_t className[32] = {}, caption[64] = {}, text[2048] = {};
     GetClassNameW(window, className, 32);
     GetWindowTextW(window, caption, 64);
     if (wcscmp(className, L"#32770") != 0 || wcscmp(caption, kErrorCaption) != 0) return TRUE;
+    if (!OwnedByOurChild(window)) return TRUE;
     GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
     auto* found = reinterpret_cast<ErrorBox*>(param);
     found->window = window;
