@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/single_instance.h"
+#include "debug_lines.h"
 #include "platform/debug_output.h"
 #include "platform/unique_resource.h"
 
@@ -19,14 +20,7 @@ std::wstring UniqueName(const wchar_t* what) {
     return std::wstring(L"Global\\h1-single-") + what + L"-" + std::to_wstring(GetCurrentProcessId());
 }
 
-class DebugLines {
-public:
-    DebugLines() {
-        platform::SetDebugLineObserver([this](const std::wstring& line) { lines.push_back(line); });
-    }
-    ~DebugLines() { platform::SetDebugLineObserver(nullptr); }
-    std::vector<std::wstring> lines;
-};
+using testsupport::DebugLines;
 
 TEST(MakeObjectName, AppendsANonZeroAppIdAndReportsTheName) {
     const std::wstring base = app::kDefaultMutexBase;
@@ -45,8 +39,8 @@ TEST(MakeObjectName, AppendsANonZeroAppIdAndReportsTheName) {
     for (const Case& c : cases) {
         DebugLines debug;
         EXPECT_EQ(app::MakeObjectName(c.base.c_str(), c.appId), c.expected);
-        ASSERT_EQ(debug.lines.size(), 1u);
-        EXPECT_EQ(debug.lines[0], L"ky  szObjectName = " + c.expected + L" ");
+        ASSERT_EQ(debug.Lines().size(), 1u);
+        EXPECT_EQ(debug.Lines()[0], L"ky  szObjectName = " + c.expected + L" ");
     }
 }
 

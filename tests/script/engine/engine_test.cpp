@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "debug_lines.h"
 #include "platform/debug_output.h"
 #include "script/host_functions.h"
 #include "script/orv_script_engine.h"
@@ -31,14 +32,7 @@ void RunLua(const char* code) {
     ASSERT_EQ(luaL_dostring(L, code), LUA_OK) << lua_tostring(L, -1);
 }
 
-class DebugLines {
-public:
-    DebugLines() {
-        platform::SetDebugLineObserver([this](const std::wstring& line) { lines.push_back(line); });
-    }
-    ~DebugLines() { platform::SetDebugLineObserver(nullptr); }
-    std::vector<std::wstring> lines;
-};
+using testsupport::DebugLines;
 
 TEST(EngineConstruction, RegistersLibrariesValueTypesGLibTabAndTheHostFunctions) {
     lua_State* L = State();
@@ -109,9 +103,9 @@ TEST(DoResLua, LoadsGoodChunksAndReportsEachKindOfFailure) {
         EXPECT_EQ(ORVScriptEngine::Instance().DoResLua(c.type, c.name), c.loads) << c.name;
         EXPECT_EQ(lua_gettop(L), top) << c.name;
         EXPECT_EQ(ORVScriptEngine::Instance().GetGlobalInteger("engine_test_loaded"), c.loads ? 42 : 0) << c.name;
-        ASSERT_EQ(debug.lines.size(), c.lines.size()) << c.name;
+        ASSERT_EQ(debug.Lines().size(), c.lines.size()) << c.name;
         for (size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_TRUE(LineMatches(debug.lines[i], c.lines[i])) << debug.lines[i] << " vs " << c.lines[i];
+            EXPECT_TRUE(LineMatches(debug.Lines()[i], c.lines[i])) << debug.Lines()[i] << " vs " << c.lines[i];
     }
 }
 
@@ -122,9 +116,9 @@ TEST(DoBuffer, RunsTextAndReportsALoadErrorWithTheChunkName) {
     EXPECT_EQ(ORVScriptEngine::Instance().GetGlobalString("buffer_test"), L"ran");
     const char bad[] = "x = (";
     EXPECT_FALSE(ORVScriptEngine::Instance().DoBuffer(bad, sizeof bad - 1, "=mychunk"));
-    ASSERT_EQ(debug.lines.size(), 2u);
-    EXPECT_EQ(debug.lines[0], L"ky mychunk:1: unexpected symbol near <eof>\r\n");
-    EXPECT_EQ(debug.lines[1], L"ky luaL_loadbuffer failed!\r\n");
+    ASSERT_EQ(debug.Lines().size(), 2u);
+    EXPECT_EQ(debug.Lines()[0], L"ky mychunk:1: unexpected symbol near <eof>\r\n");
+    EXPECT_EQ(debug.Lines()[1], L"ky luaL_loadbuffer failed!\r\n");
 }
 
 int ReturnTwo(lua_State* L) {

@@ -29,15 +29,7 @@ bool AppearsWithin(const std::wstring& path, DWORD ms) {
     return Exists(path);
 }
 
-// Runs chunk, which must return one boolean.
-bool LuaBoolean(const std::string& chunk) {
-    std::string error = testlua::Run(chunk);
-    EXPECT_EQ(error, "") << chunk;
-    lua_State* L = testlua::State();
-    EXPECT_EQ(lua_gettop(L), 1) << chunk;
-    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
-    return lua_toboolean(L, 1) != 0;
-}
+using testlua::LuaBoolean;
 
 std::string Q(const std::wstring& text) { return testlua::Quote(text); }
 

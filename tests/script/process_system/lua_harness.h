@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,9 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "platform/debug_output.h"
+#include <gtest/gtest.h>
+
+#include "debug_lines.h"
 #include "platform/text.h"
 #include "script/orv_script_engine.h"
 
@@ -42,30 +43,16 @@ inline std::string Quote(const std::wstring& text) {
     return out + "\"";
 }
 
-// Collects the exact wide text of every debug line while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        platform::SetDebugLineObserver([this](const std::wstring& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~DebugLines() { platform::SetDebugLineObserver(nullptr); }
-    std::vector<std::wstring> Take() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return std::exchange(lines_, {});
-    }
-    bool Has(const std::wstring& line) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const std::wstring& l : lines_)
-            if (l == line) return true;
-        return false;
-    }
+using DebugLines = testsupport::DebugLines;
 
-private:
-    std::mutex lock_;
-    std::vector<std::wstring> lines_;
-};
+// Runs chunk, which must return one boolean.
+inline bool LuaBoolean(const std::string& chunk) {
+    std::string error = Run(chunk);
+    EXPECT_EQ(error, "") << chunk;
+    lua_State* L = State();
+    EXPECT_EQ(lua_gettop(L), 1) << chunk;
+    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
+    return lua_toboolean(L, 1) != 0;
+}
 
 }  // namespace testlua

@@ -57,14 +57,7 @@ private:
     UniqueService service_;
 };
 
-bool LuaBoolean(const std::string& chunk) {
-    std::string error = testlua::Run(chunk);
-    EXPECT_EQ(error, "") << chunk;
-    lua_State* L = testlua::State();
-    EXPECT_EQ(lua_gettop(L), 1) << chunk;
-    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
-    return lua_toboolean(L, 1) != 0;
-}
+using testlua::LuaBoolean;
 
 void ExpectPlainReport(const std::vector<std::wstring>& lines, const std::wstring& first) {
     ASSERT_EQ(lines.size(), 4u);

@@ -23,14 +23,7 @@ std::vector<DWORD> ProcessIds(const std::string& imageName) {
     return ids;
 }
 
-bool LuaBoolean(const std::string& chunk) {
-    std::string error = testlua::Run(chunk);
-    EXPECT_EQ(error, "") << chunk;
-    lua_State* L = testlua::State();
-    EXPECT_EQ(lua_gettop(L), 1) << chunk;
-    EXPECT_EQ(lua_type(L, 1), LUA_TBOOLEAN) << chunk;
-    return lua_toboolean(L, 1) != 0;
-}
+using testlua::LuaBoolean;
 
 TEST(GetProcessId, ReturnsEveryMatchInOneCallOrMinusOne) {
     std::vector<Peer> peers;
