@@ -4,6 +4,7 @@
 #   ./build.sh build   build both targets; installers in dist/win64 and dist/win32
 #   ./build.sh test    set up, build, run the whole test suite (win64 under Wine)
 #   ./build.sh demo    set up, build, install the win64 sample silently in a fresh Wine prefix
+#                      and show the files, registry, shortcuts, service and install report
 #   ./build.sh bench   set up, build, run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -59,36 +60,7 @@ run_tests() {
 demo() {
   setup
   configure_and_build win64
-  local state="$root/build/demo"
-  step "installing dist/win64/Setup.exe silently in a fresh Wine prefix ($state)"
-  tools/wine/wine-run "$state" --stop
-  rm -rf "$state"
-  tools/wine/wine-run "$state" cmd /c exit 0     # makes the prefix
-  "$root/tools/wine/wine-run" "$state" --stop
-  local before="$state/before"
-  mkdir -p "$before"
-  cp "$state"/prefix/*.reg "$before/"
-  touch "$before/stamp"
-  sleep 1
-  local rc=0
-  step "running the installer (its debug output, then its exit code)"
-  tools/wine/wine-run "$state" "$root/build/win64/tools/debugrun/debugrun.exe" \
-    "$root/dist/win64/Setup.exe" /InstallSlience true || rc=$?
-  tools/wine/wine-run "$state" --stop
-  step "files written"
-  (cd "$state/prefix/drive_c" && find . -type f -newer "$before/stamp" \
-     -not -path './windows/*' -not -path '*/Temp/*' | sort) || true
-  step "log file"
-  local log
-  for log in "$state"/prefix/drive_c/users/*/Temp/Install_*.log; do
-    [ -e "$log" ] && { echo "${log#$state/prefix/}:"; cat "$log"; }
-  done
-  step "registry keys changed"
-  for f in system.reg user.reg; do
-    diff <(grep '^\[' "$before/$f" | sed 's/ [0-9]*$//') <(grep '^\[' "$state/prefix/$f" | sed 's/ [0-9]*$//') \
-      | sed -n "s/^> /$f: /p" || true
-  done
-  return "$rc"
+  tools/demo/demo.sh
 }
 
 bench() {
@@ -108,5 +80,5 @@ case "${1:-}" in
   test) run_tests ;;
   demo) demo ;;
   bench) bench ;;
-  *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

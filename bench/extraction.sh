@@ -8,6 +8,9 @@
 #   ours, file mode:     the same program reading the archive file
 #   7-Zip:               7za.exe (npm package 7zip-bin, win/x64), "x" into the folder, with its
 #                        default threads and with one thread (our decoder uses one)
+#   ours, whole install: an installer of the shipped scripts carrying this payload plus the
+#                        sample product, installed silently into an emptied folder
+#                        (everything the install script does, its 2 s pause included)
 # Prints the median wall time and peak memory (max RSS of the Wine process) of several runs
 # and the ratio ours/7-Zip. Environment: BENCH_BUILD_DIR (default build/win64), BENCH_RUNS
 # (default 3), BENCH_CACHE (default ~/.cache/setup-engine-bench, holds 7zip-bin).
@@ -53,7 +56,13 @@ make_payload() {
 
 mkdir -p "$work"
 [ -f "$work/.payload-ready" ] || { echo "making the payload (once)"; make_payload; }
-cmake --build "$build" --target payload_bench >/dev/null
+cmake --build "$build" --target payload_bench sample_product >/dev/null
+# The whole-install benchmark's payload: the generated files and the sample product.
+install_payload=$build/bench/install/payload
+rm -rf "$install_payload" && mkdir -p "$install_payload"
+cp -a "$work/payload/." "$build/product/payload/." "$install_payload/"
+cmake --build "$build" --target bench_install_installer >/dev/null
+install_files=$(find "$install_payload" -type f | wc -l)
 
 sevenza=$cache/7za.exe
 if [ ! -f "$sevenza" ]; then
@@ -76,28 +85,38 @@ out=$work/out
 bench_exe=$build/tests/payload/payload_bench.exe
 archive_wine=$(winpath "$work/app-plain.7z")
 out_wine=$(winpath "$out")
-names=(ours-resource ours-file 7za 7za-1-thread baseline)
+install_dir=$state/prefix/drive_c/bench/ZUZeved
+installer=$build/bench/install/bench_install_installer.exe
+names=(ours-resource ours-file 7za 7za-1-thread ours-install baseline)
 commands=(
   "$bench_exe resource $out_wine"
   "$bench_exe file $archive_wine $out_wine"
   "$sevenza x -y -bso0 -bsp0 -o$out_wine $archive_wine"
   "$sevenza x -y -bso0 -bsp0 -mmt=1 -o$out_wine $archive_wine"
+  "$installer -path=C:\\bench\\ZUZeved /InstallSlience true"
   "$bench_exe")  # the baseline: our program started with nothing to do
 # One run of each program per round, so that load from elsewhere falls on all of them;
 # round 0 warms the caches and is not counted. Each run unpacks into an empty folder.
 for n in "${names[@]}"; do : > "$work/$n.runs"; done
 for round in $(seq 0 "$runs"); do
   for k in "${!names[@]}"; do
-    rm -rf "$out" && mkdir -p "$out"
+    rm -rf "$out" "$install_dir" && mkdir -p "$out"
     # shellcheck disable=SC2086  # the paths hold no spaces: word splitting is wanted
     /usr/bin/time -f '%e %M' -o "$work/time.txt" "$wine_run" "$state" ${commands[$k]} >/dev/null 2>&1 ||
       { echo "${names[$k]} failed" >&2; exit 1; }
-    got=$(find "$out" -type f | wc -l)
-    [ "${names[$k]}" = baseline ] || [ "$got" -eq "$files" ] || { echo "${names[$k]} unpacked $got of $files files" >&2; exit 1; }
+    case ${names[$k]} in
+      baseline) ;;
+      ours-install)  # the payload plus what the install adds (uninstaller data, journal)
+        got=$(find "$install_dir" -type f | wc -l)
+        [ "$got" -ge "$install_files" ] || { echo "the install left $got of $install_files files" >&2; exit 1; } ;;
+      *)
+        got=$(find "$out" -type f | wc -l)
+        [ "$got" -eq "$files" ] || { echo "${names[$k]} unpacked $got of $files files" >&2; exit 1; } ;;
+    esac
     if [ "$round" -gt 0 ]; then cat "$work/time.txt" >> "$work/${names[$k]}.runs"; fi
   done
 done
-rm -rf "$out"
+rm -rf "$out" "$install_dir"
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
@@ -107,7 +126,7 @@ peer_s=$(cut -d' ' -f1 "$work/7za.runs" | median)
 peer_kb=$(cut -d' ' -f2 "$work/7za.runs" | median)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 printf '%-16s %8s %9s %15s %15s\n' "" "wall s" "peak MB" "time / 7za" "peak / 7za"
-for name in "${names[@]:0:4}"; do
+for name in "${names[@]:0:5}"; do
   s=$(cut -d' ' -f1 "$work/$name.runs" | median)
   kb=$(cut -d' ' -f2 "$work/$name.runs" | median)
   printf '%-16s %8s %9s %15s %15s\n' "$name" "$s" "$(mb $((kb * 1024)))" "$(ratio "$s" "$peer_s")" "$(ratio "$kb" "$peer_kb")"

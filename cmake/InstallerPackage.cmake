@@ -129,3 +129,24 @@ function(_installer_version_from_settings script out)
   endif()
   set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
 endfunction()
+
+# installer_settings(<output> BASE <settings.lua> OVERRIDES <file.lua>...): a settings script
+# made of the base settings followed by the override files, so later assignments win. It is
+# written at configure time (add_installer() reads the version from it then) and again
+# whenever an input changes.
+function(installer_settings output)
+  cmake_parse_arguments(A "" "BASE" "OVERRIDES" ${ARGN})
+  set(text "")
+  foreach(part_file ${A_BASE} ${A_OVERRIDES})
+    file(READ ${part_file} part)
+    string(APPEND text "${part}\n")
+  endforeach()
+  set(old "")
+  if(EXISTS ${output})
+    file(READ ${output} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${output} "${text}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A_BASE} ${A_OVERRIDES})
+endfunction()

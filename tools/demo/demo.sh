@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The demo: installs the win64 sample product silently in a fresh Wine prefix, with loopback
+# statistics servers standing in for the real ones, and shows what the install left behind:
+# the installer's debug output and exit code, the installed files, the log file, the
+# registry values, the shortcuts, the service and the install report the servers received.
+# Expects a configured build/win64 (./build.sh demo makes it); DEMO_BUILD_DIR and
+# DEMO_STATE_DIR choose other folders.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${DEMO_BUILD_DIR:-$root/build/win64}
+state=${DEMO_STATE_DIR:-$root/build/demo}
+wine_run=$root/tools/wine/wine-run
+step() { printf '\n== %s\n' "$*"; }
+
+cmake --build "$build" --target demo_installer debugrun >/dev/null
+installer=$build/tools/demo/Setup.exe
+
+step "installing $installer silently in a fresh Wine prefix ($state)"
+"$wine_run" "$state" --stop >/dev/null 2>&1 || true
+rm -rf "$state"
+"$wine_run" "$state" cmd /c exit 0 >/dev/null 2>&1   # makes the prefix
+trap '"$wine_run" "$state" --stop >/dev/null 2>&1 || true' EXIT
+
+step "the installer's debug output, then its exit code"
+touch "$state/before-install"
+rc=0
+python3 "$root/tests/stats/loopback_server.py" --state "$state/servers" -- \
+  "$wine_run" "$state" "$build/tools/debugrun/debugrun.exe" "$installer" /InstallSlience true || rc=$?
+"$wine_run" "$state" --stop >/dev/null 2>&1 || true
+
+drive_c=$state/prefix/drive_c
+step "installed files (C:\\Program Files\\ZUZeved)"
+(cd "$drive_c/Program Files/ZUZeved" && find . -type f -printf '%10s  %P\n' | sort -k2)
+
+step "log file"
+for log in "$drive_c"/users/*/Temp/Install_*.log; do
+  [ -e "$log" ] && { echo "${log#"$drive_c"/}:"; cat "$log"; }
+done
+
+step "registry values"
+python3 "$root/tools/demo/show_registry.py" "$state/prefix" \
+  'HKLM\Software\ZUZeved' \
+  'HKCU\Software\ZUZeved' \
+  'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZUZeved' \
+  'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' \
+  'HKLM\System\CurrentControlSet\Services\RUZeruzAdo'
+
+step "shortcuts (link file: the paths it holds)"
+find "$drive_c" -name '*.lnk' -newer "$state/before-install" | sort | while read -r link; do
+    echo "${link#"$drive_c"/}:"
+    strings -n 8 -e l "$link" | sed 's/^/    /'
+    strings -n 8 "$link" | grep -i ':\\' | sed 's/^/    /' || true
+  done
+
+step "service RUZeruzAdo"
+"$wine_run" "$state" sc query RUZeruzAdo 2>/dev/null | tr -d '\r' || true
+
+step "install report received by the loopback statistics servers"
+for record in "$state"/servers/records/*; do
+  [ -e "$record" ] && { echo "${record#"$state"/}:"; cat "$record"; echo; }
+done
+exit "$rc"
