@@ -1,0 +1,64 @@
+// The product's executables as the installer and the user meet them: the main program's
+// window "ZUZevedWnd" (hidden when started with Windows), the companion's hidden window, both
+// ending on WM_CLOSE, and the uninstaller stand-in's message box.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "child_process.h"
+#include "product_paths.h"
+
+namespace {
+
+using producttest::Child;
+using producttest::FindWindowOf;
+using producttest::Start;
+using producttest::WaitForExit;
+
+const wchar_t kMainProgram[] = PRODUCT_DIR L"\\DOVIzizodaRiva.exe";
+
+TEST(MainProgram, ShowsItsWindowUnlessStartedWithWindowsAndEndsOnClose) {
+    struct Case {
+        const wchar_t* arguments;
+        bool visible;
+    } cases[] = {{L"", true}, {L"/menu", true}, {L"/auto", false}, {L"/AUTO", false}};
+    for (const Case& c : cases) {
+        Child child = Start(kMainProgram, c.arguments);
+        ASSERT_TRUE(child.process) << "started";
+        HWND window = FindWindowOf(child, L"ZUZevedWnd");
+        ASSERT_NE(window, nullptr) << c.arguments;
+        EXPECT_EQ(FindWindowW(L"ZUZevedWnd", nullptr), window) << "found by class alone, as the installer looks";
+        EXPECT_EQ(producttest::WindowText(window), L"岚樾C盘清理大师");
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible) << c.arguments;
+        EXPECT_EQ(WaitForExit(child, 300), static_cast<DWORD>(STILL_ACTIVE)) << "keeps running";
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForExit(child), 0u) << c.arguments;
+    }
+}
+
+TEST(CompanionProgram, WaitsHiddenUntilItsWindowIsClosed) {
+    Child child = Start(PRODUCT_DIR L"\\ZUZeved.exe");
+    ASSERT_TRUE(child.process);
+    HWND window = FindWindowOf(child, L"ZUZevedCompanionWnd");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(WaitForExit(child, 500), static_cast<DWORD>(STILL_ACTIVE));
+    // The installer's polite ending: the system-menu close first.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(WaitForExit(child), 0u);
+}
+
+TEST(UninstallerStandIn, SaysTheRealUninstallerIsNotPartOfTheSample) {
+    Child child = Start(PRODUCT_DIR L"\\Uninstall.exe");
+    ASSERT_TRUE(child.process);
+    HWND box = FindWindowOf(child, L"#32770");
+    ASSERT_NE(box, nullptr);
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text control
+    EXPECT_NE(std::wstring(text).find(L"卸载程序不包含在本示例中"), std::wstring::npos) << text;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_EQ(WaitForExit(child), 0u);
+}
+
+}  // namespace
