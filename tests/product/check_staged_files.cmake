@@ -1,0 +1,18 @@
+# Fails unless the staged folder holds exactly the expected files.
+# Run with cmake -P and: -DDIR=<folder> "-DEXPECTED=<relative path>;..."
+file(GLOB_RECURSE actual LIST_DIRECTORIES false RELATIVE ${DIR} ${DIR}/*)
+list(SORT actual)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "${DIR} holds\n  ${actual}\nexpected\n  ${expected}")
+endif()
+file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${DIR} ${DIR}/*)
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY ${DIR}/${folder})
+    file(GLOB_RECURSE inside ${DIR}/${folder}/*)
+    if(NOT inside)
+      message(FATAL_ERROR "${DIR}/${folder} is an empty folder")
+    endif()
+  endif()
+endforeach()
