@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/kt_base_log.h"
+#include "platform/text.h"
 #include "process_runner.h"
 #include "stats/kt_stat_module.h"
 #include "test_files.h"
@@ -276,6 +278,26 @@ TEST_F(StatModule, DataFileNamesThatLeaveTheDataFolderAreRefused) {
     }
     EXPECT_TRUE(module_->Init(163, kProductKey, L"127.0.0.1", L""));
     EXPECT_EQ(module_->DataFile(), L"");
+}
+
+// What a reader of the installer's log learns about the statistics start and stop.
+TEST_F(StatModule, LogRecordsWhatInitSentAndTheStop) {
+    fs::path folder = fs::temp_directory_path() / Unique(L"stat-log");
+    fs::create_directories(folder);
+    app::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi((folder / L"Install.log").wstring()).c_str());
+    SetUnionId(26300);
+    EXPECT_TRUE(module_->Init(419, kProductKey, kHost, L""));
+    module_->Uninit();
+    std::string log;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        log += testsupport::ReadWholeFile(entry.path().wstring());
+    EXPECT_NE(log.find("] statistics: appid 163 unionid 26300 version 7.8.9.10 dispatch "
+                       "dispatch.stat.example.net:8700 stat_init true"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] statistics module stopped"), std::string::npos) << log;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);  // the logger may still hold today's file open
 }
 
 // The probe program (no version information) copied into a folder of its own, with the
