@@ -63,6 +63,14 @@ TEST(SampleInstaller, RunsAndFindsAllItsResources) {
 TEST(SampleInstaller, ScriptChunksRunInTheTargetLua) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
+    // The install chunk asks the host a few things while it loads; a plain Lua state
+    // answers them with stand-ins.
+    ASSERT_EQ(luaL_dostring(L, "Lua_ExpandEnv = function(text) return text end "
+                               "Lua_GetOSVersion = function() return 6 end "
+                               "Lua_IsWow64 = function() return false end "
+                               "GLibTab = setmetatable({}, {__index = function() "
+                               "  return {Get = function() return function() end, 0 end} end})"),
+              LUA_OK);
     for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {
         std::string chunk = Resource(L"LUA", name);
         ASSERT_GT(chunk.size(), 18u);

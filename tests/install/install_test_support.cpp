@@ -1,0 +1,346 @@
+// Winsock 2 before windows.h, which the header brings in.
+#include <winsock2.h>
+
+#include "install_test_support.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "platform/unique_resource.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace installtest {
+
+const wchar_t kProductName[] = L"岚樾C盘清理大师";
+const wchar_t kBoxCaption[] = L"岚樾C盘清理大师 - 安装";
+
+ScopedEnvironment::~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        SetEnvironmentVariableW(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+}
+
+void ScopedEnvironment::Set(const std::wstring& name, const std::wstring& value) {
+    std::optional<std::wstring> old;
+    DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size > 0) {
+        std::wstring text(size, L'\0');
+        text.resize(GetEnvironmentVariableW(name.c_str(), text.data(), size));
+        old = text;
+    }
+    saved_.emplace_back(name, old);
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+TestFolders::TestFolders(const std::wstring& name) {
+    root = L"C:\\inst-tests\\" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64());
+    install = root + L"\\install";
+    temp = root + L"\\tmp";
+    windir = root + L"\\windir";
+    fs::create_directories(temp);
+    fs::create_directories(windir + L"\\system32");
+}
+
+TestFolders::~TestFolders() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+Listener::Listener() {
+    thread_ = std::thread([this] { Loop(); });
+    while (!window_.load()) Sleep(5);
+}
+
+Listener::~Listener() {
+    PostMessageW(window_.load(), WM_CLOSE, 0, 0);
+    thread_.join();
+}
+
+std::wstring Listener::Argument() const {
+    return L"/InstallListenWnd " + std::to_wstring(reinterpret_cast<ULONG_PTR>(window_.load()));
+}
+
+LRESULT CALLBACK Listener::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Listener*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == 3014 && self) {
+        ++self->received_;
+        return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Listener::Loop() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"InstallTestListener";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+}
+
+UdpRecorder::UdpRecorder() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+}
+
+UdpRecorder::~UdpRecorder() {
+    closesocket(socket_);  // ends the receive loop
+    thread_.join();
+    WSACleanup();
+}
+
+void UdpRecorder::Loop() {
+    char buffer[65536];
+    for (;;) {
+        int n = recv(socket_, buffer, sizeof buffer, 0);
+        if (n < 0) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        datagrams_.emplace_back(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::vector<std::string> UdpRecorder::Datagrams() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return datagrams_;
+}
+
+namespace {
+
+struct BoxSearch {
+    const std::wstring* caption = nullptr;
+    HWND window = nullptr;
+    std::wstring text;
+};
+
+// Tests of other programs may show boxes with the same caption: only a box of a process
+// this test started is answered.
+bool OwnedByOurChild(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == pid) return entry.th32ParentProcessID == GetCurrentProcessId();
+    return false;
+}
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    wchar_t className[32] = {}, caption[128] = {}, text[2048] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, caption, 128);
+    if (wcscmp(className, L"#32770") != 0 || *search->caption != caption) return TRUE;
+    if (!OwnedByOurChild(window)) return TRUE;
+    GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
+    search->window = window;
+    search->text = text;
+    return FALSE;
+}
+
+}  // namespace
+
+BoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs) {
+    auto run = std::async(std::launch::async, [&] { return debugrun::RunAndCapture(commandLine, timeoutMs); });
+    BoxRun result;
+    while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        BoxSearch search;
+        search.caption = &caption;
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (!search.window || !IsWindowVisible(search.window)) continue;
+        result.boxText = search.text;
+        PostMessageW(search.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(search.window, IDOK)));
+    }
+    result.process = run.get();
+    return result;
+}
+
+namespace {
+
+void EndProcessesNamed(const wchar_t* imageName) {
+    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, imageName) != 0) continue;
+        platform::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+    }
+}
+
+void RemoveService() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return;
+    SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS);
+    if (service) {
+        SERVICE_STATUS status;
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+        DeleteService(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+}
+
+}  // namespace
+
+void RemoveProductTraces() {
+    for (const wchar_t* name : {kMainExe, L"ZUZeved.exe", L"revoredid.exe", L"Uninstall.exe"})
+        EndProcessesNamed(name);
+    RemoveService();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProductKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kProductKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"ZUZeved");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kMainShellExtensionClass);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kMainShellExtensionClass);
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kShellFolderExtensionClass);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, kShellFolderExtensionClass);
+    std::error_code ignored;
+    fs::remove_all(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName, ignored);
+    fs::remove(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", ignored);
+}
+
+namespace {
+
+std::optional<std::string> RegRaw(HKEY root, const wchar_t* key, const wchar_t* value, DWORD wantedType) {
+    DWORD type = 0, bytes = 0;
+    if (RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::string data(bytes, '\0');
+    if (RegGetValueW(root, key, value, RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &bytes) != ERROR_SUCCESS ||
+        type != wantedType)
+        return std::nullopt;
+    data.resize(bytes);
+    return data;
+}
+
+}  // namespace
+
+std::optional<std::wstring> RegString(HKEY root, const wchar_t* key, const wchar_t* value) {
+    auto raw = RegRaw(root, key, value, REG_SZ);
+    if (!raw) return std::nullopt;
+    std::wstring text(raw->size() / sizeof(wchar_t), L'\0');
+    memcpy(text.data(), raw->data(), text.size() * sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+std::optional<DWORD> RegDword(HKEY root, const wchar_t* key, const wchar_t* value) {
+    auto raw = RegRaw(root, key, value, REG_DWORD);
+    if (!raw || raw->size() != sizeof(DWORD)) return std::nullopt;
+    DWORD number;
+    memcpy(&number, raw->data(), sizeof number);
+    return number;
+}
+
+std::optional<std::string> RegBinary(HKEY root, const wchar_t* key, const wchar_t* value) {
+    return RegRaw(root, key, value, REG_BINARY);
+}
+
+LinkTarget ReadShortcut(const std::wstring& link) {
+    LinkTarget target;
+    CoInitialize(nullptr);
+    IShellLinkW* shellLink = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shellLink)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            if (SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
+                wchar_t path[MAX_PATH] = {}, arguments[1024] = {};
+                target.loaded = SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+                                SUCCEEDED(shellLink->GetArguments(arguments, 1024));
+                target.path = path;
+                target.arguments = arguments;
+            }
+            file->Release();
+        }
+        shellLink->Release();
+    }
+    CoUninitialize();
+    return target;
+}
+
+std::wstring SpecialFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::map<std::wstring, std::string> ReadTree(const std::wstring& folder) {
+    std::map<std::wstring, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_regular_file()) continue;
+        files[fs::relative(it->path(), folder).wstring()] = testsupport::ReadWholeFile(it->path().wstring());
+    }
+    return files;
+}
+
+std::string TodaysLog(const std::wstring& tempFolder) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t name[64];
+    swprintf(name, 64, L"\\Install_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+    return testsupport::ReadWholeFile(tempFolder + name);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool ProcessRuns(const wchar_t* imageName) {
+    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (_wcsicmp(entry.szExeFile, imageName) == 0) return true;
+    return false;
+}
+
+std::string Narrow(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace installtest

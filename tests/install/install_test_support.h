@@ -1,0 +1,125 @@
+// What the install tests share: the product's fixed names, a test's own folders and
+// environment, the listener window, a datagram recorder, message-box answering, and
+// readers for the registry, shell links and folders the install writes.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace installtest {
+
+// Names the shipped settings and the install script give the product.
+extern const wchar_t kProductName[];  // display name, also the shortcut names
+extern const wchar_t kBoxCaption[];   // caption of the install script's message boxes
+inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\ZUZeved";
+inline constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUZeved";
+inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr wchar_t kServiceName[] = L"RUZeruzAdo";
+inline constexpr wchar_t kMainExe[] = L"DOVIzizodaRiva.exe";
+// The class keys the product's two shell extensions register (under HKCR\CLSID).
+inline constexpr wchar_t kMainShellExtensionClass[] = L"CLSID\\{507B3684-C2A7-4A2E-A5CC-9EB38A2C8A4D}";
+inline constexpr wchar_t kShellFolderExtensionClass[] = L"CLSID\\{84A33BBE-810D-4597-B5EF-E4EDC55E6CED}";
+
+// Sets environment variables of this process (which children inherit) and restores the
+// earlier values when it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment();
+    void Set(const std::wstring& name, const std::wstring& value);
+
+private:
+    std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
+};
+
+// Folders of one test under C:\inst-tests\: the install folder (not created), the
+// temporary folder and a stand-in Windows folder, removed again at the end.
+struct TestFolders {
+    explicit TestFolders(const std::wstring& name);
+    ~TestFolders();
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+    std::wstring root, install, temp, windir;
+};
+
+// A window of this process that counts the install-finished messages (3014) it receives.
+class Listener {
+public:
+    Listener();
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    std::wstring Argument() const;  // "/InstallListenWnd <handle>"
+    int received() const { return received_.load(); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Loop();
+    std::thread thread_;
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<int> received_{0};
+};
+
+// Receives UDP datagrams on a loopback port of its own.
+class UdpRecorder {
+public:
+    UdpRecorder();
+    ~UdpRecorder();
+    UdpRecorder(const UdpRecorder&) = delete;
+    UdpRecorder& operator=(const UdpRecorder&) = delete;
+    int port() const { return port_; }
+    std::vector<std::string> Datagrams() const;
+
+private:
+    void Loop();
+    uintptr_t socket_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::vector<std::string> datagrams_;
+};
+
+// Runs a program and answers (OK) the first message box with this caption that a process
+// started by this test shows; boxText is empty when none appeared.
+struct BoxRun {
+    debugrun::ProcessResult process;
+    std::wstring boxText;
+};
+BoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs = 120000);
+
+// Takes away everything an install of the product leaves in the shared prefix: running
+// product programs, the service, registry keys and values, shortcuts.
+void RemoveProductTraces();
+
+std::optional<std::wstring> RegString(HKEY root, const wchar_t* key, const wchar_t* value);
+std::optional<DWORD> RegDword(HKEY root, const wchar_t* key, const wchar_t* value);
+std::optional<std::string> RegBinary(HKEY root, const wchar_t* key, const wchar_t* value);
+
+struct LinkTarget {
+    bool loaded = false;
+    std::wstring path, arguments;
+};
+LinkTarget ReadShortcut(const std::wstring& link);
+
+std::wstring SpecialFolder(int csidl);
+// Path relative to folder (with backslashes) -> bytes, for every file under folder.
+std::map<std::wstring, std::string> ReadTree(const std::wstring& folder);
+// Today's daily log of the installer in the temporary folder, as bytes.
+std::string TodaysLog(const std::wstring& tempFolder);
+std::vector<std::string> Lines(const std::string& text);
+bool ProcessRuns(const wchar_t* imageName);
+std::string Narrow(const std::wstring& text);  // UTF-8
+
+}  // namespace installtest

@@ -1,0 +1,423 @@
+// Whole installs of the sample product by the shipped install script, silent, under Wine:
+// what a first install leaves in place, an install over an earlier one, and the two ways
+// an install ends early. Run by loopback_server.py, whose HTTP recorder receives the
+// install report; the report's datagram goes to a recorder in this program.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/exit_codes.h"
+#include "error_box.h"
+#include "install_test_paths.h"
+#include "install_test_support.h"
+#include "module_resources.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+
+namespace {
+
+const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+const std::wstring kInstallerNoStats = testsupport::BesideTestProgram(L"install_test_setup_no_rnstat.exe");
+const std::string kVersion = "1.0.0.48";
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[1024] = {};
+    GetEnvironmentVariableW(name, value, 1024);
+    return value;
+}
+
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    snprintf(text, sizeof text, "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+void RemoveFile(const std::wstring& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// One install's surroundings: its own folders, a listener window, the datagram recorder,
+// and the environment the installer gets: TEMP/TMP (its log and the move-away folder) and
+// windir. The script starts "%windir%\system32\netsh.exe"; Wine's netsh applies nothing,
+// so windir points at a folder whose netsh.exe records the parameters it was given.
+class InstallRun {
+public:
+    explicit InstallRun(const std::wstring& name) : folders(name) {
+        fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
+    }
+    std::wstring Command(const std::wstring& exe, const std::wstring& extra = L"") const {
+        return L"\"" + exe + L"\" -path=" + folders.install + L" " + extra + L" /InstallSlience true " +
+               listener.Argument();
+    }
+    void SetEnvironment(ScopedEnvironment& env, const std::wstring& temp) const {
+        env.Set(L"TEMP", temp);
+        env.Set(L"TMP", temp);
+        env.Set(L"windir", folders.windir);
+        env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
+    }
+    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra = L"") const {
+        ScopedEnvironment env;
+        SetEnvironment(env, folders.temp);
+        return debugrun::RunAndCapture(Command(exe, extra), 180000);
+    }
+    std::vector<std::string> NetshCalls() const {
+        return Lines(testsupport::ReadWholeFile(folders.windir + L"\\system32\\netsh.calls"));
+    }
+    std::vector<std::string> Journal() const {
+        return Lines(testsupport::ReadWholeFile(folders.install + L"\\rnstat.journal"));
+    }
+    // Waits a little for the report's datagram, which may trail the installer's end.
+    std::vector<std::string> Datagrams(size_t wanted) const {
+        for (int i = 0; i < 100 && udp.Datagrams().size() < wanted; ++i) Sleep(20);
+        return udp.Datagrams();
+    }
+
+    TestFolders folders;
+    Listener listener;
+    UdpRecorder udp;
+};
+
+std::string ReportJson(int kind, int unionId) {
+    return "{\"kind\":" + std::to_string(kind) + ",\"unionid\":" + std::to_string(unionId) +
+           ",\"appid\":163,\"level\":2,\"version\":\"" + kVersion + "\"}";
+}
+
+// The HTTP request the recorder stored for the install report: request line, headers, body.
+std::string RecordedReport() {
+    return testsupport::ReadWholeFile(Env(L"H5_HTTP_RECORDS") + L"\\InstallStat.txt");
+}
+
+std::vector<std::string> ExpectedJournal(const InstallRun& run, int kind, int unionId) {
+    return {
+        "stat_unionid\t" + std::to_string(unionId),
+        "stat_appid\t163",
+        "stat_level\t2",
+        "stat_version_ex\t1\t0\t0\t48",
+        "stat_install_addr\t127.0.0.1\t" + std::to_string(run.udp.port()),
+        "stat_init",
+        "stat_install\t" + std::to_string(kind),
+        "stat_http_post\thttp://127.0.0.1:" + Narrow(Env(L"H5_HTTP_PORT")) + "/api/InstallStat\t(null)\t0\t1",
+        "stat_close\t50",
+    };
+}
+
+// The staged payload as the install folder must hold it: the certificate is imported and
+// then deleted by the install.
+std::map<std::wstring, std::string> PayloadAsInstalled(const std::wstring& payloadDir) {
+    auto files = ReadTree(payloadDir);
+    files.erase(L"http.cer");
+    return files;
+}
+
+void ExpectPayloadInPlace(const std::wstring& payloadDir, const std::wstring& installDir) {
+    auto installed = ReadTree(installDir);
+    auto payload = PayloadAsInstalled(payloadDir);
+    ASSERT_FALSE(payload.empty());
+    for (const auto& [name, bytes] : payload) {
+        auto it = installed.find(name);
+        ASSERT_NE(it, installed.end()) << Narrow(name) << " missing";
+        EXPECT_TRUE(it->second == bytes) << Narrow(name) << " differs from the payload";
+    }
+    EXPECT_EQ(installed.count(L"http.cer"), 0u) << "the certificate is deleted after its import";
+}
+
+using Data = std::variant<std::wstring, DWORD, std::string>;
+struct RegRow {
+    HKEY root;
+    const wchar_t* key;
+    const wchar_t* value;
+    Data data;
+};
+
+void ExpectRegistry(const std::vector<RegRow>& rows) {
+    for (const RegRow& row : rows) {
+        std::string where = Narrow(std::wstring(row.root == HKEY_LOCAL_MACHINE ? L"HKLM\\" : L"HKCU\\") + row.key +
+                                   L" " + row.value);
+        if (auto* text = std::get_if<std::wstring>(&row.data))
+            EXPECT_EQ(RegString(row.root, row.key, row.value), *text) << where;
+        else if (auto* number = std::get_if<DWORD>(&row.data))
+            EXPECT_EQ(RegDword(row.root, row.key, row.value), *number) << where;
+        else
+            EXPECT_EQ(RegBinary(row.root, row.key, row.value), std::get<std::string>(row.data)) << where;
+    }
+}
+
+// The 22 values of a first install into folder, in the order the script writes them.
+std::vector<RegRow> FirstInstallRows(const std::wstring& folder) {
+    const std::string date = Today();
+    const std::wstring today(date.begin(), date.end());
+    // 111142715 bytes / 1024 = 108537.8; the host rounds numbers to the nearest integer.
+    const DWORD estimatedSize = 108538;
+    const std::string oneZeroByte(1, '\0');
+    return {
+        {HKEY_LOCAL_MACHINE, kProductKey, L"AppPath", folder},
+        {HKEY_LOCAL_MACHINE, kProductKey, L"UnionId", DWORD{26300}},
+        {HKEY_LOCAL_MACHINE, kProductKey, L"OEMUnionId", DWORD{13000}},
+        {HKEY_LOCAL_MACHINE, kProductKey, L"OemID", DWORD{1}},
+        {HKEY_LOCAL_MACHINE, kProductKey, L"UserID", oneZeroByte},
+        {HKEY_CURRENT_USER, kProductKey, L"AppPath", folder},
+        {HKEY_CURRENT_USER, kProductKey, L"UnionId", DWORD{26300}},
+        {HKEY_CURRENT_USER, kProductKey, L"OEMUnionId", DWORD{13000}},
+        {HKEY_CURRENT_USER, kProductKey, L"OemID", DWORD{1}},
+        {HKEY_CURRENT_USER, kProductKey, L"UserID", oneZeroByte},
+        {HKEY_CURRENT_USER, kProductKey, L"DisplayVersion", std::wstring(L"1.0.0.48")},
+        {HKEY_CURRENT_USER, kProductKey, L"Version", DWORD{100000048}},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon", folder + L"\\" + kMainExe},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName", std::wstring(kProductName)},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", std::wstring(L"1.0.0.48")},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize", estimatedSize},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify", DWORD{1}},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair", DWORD{1}},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher", std::wstring(L"Example Co.")},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", folder + L"\\Uninstall.exe"},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", folder},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallDate", today},
+        // Written by the install steps after the list.
+        {HKEY_CURRENT_USER, kRunKey, L"ZUZeved", folder + L"\\DOVIzizodaRiva.exe /auto"},
+        {HKEY_CURRENT_USER, kProductKey, L"StartMenuShortcutChk", DWORD{1}},
+    };
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+void ExpectShortcut(const std::wstring& link, const std::wstring& target, const std::wstring& arguments) {
+    LinkTarget read = ReadShortcut(link);
+    ASSERT_TRUE(read.loaded) << Narrow(link);
+    EXPECT_TRUE(SamePath(read.path, target)) << Narrow(link) << " -> " << Narrow(read.path);
+    EXPECT_EQ(read.arguments, arguments) << Narrow(link);
+}
+
+std::wstring ServiceProgram() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager) return L"";
+    std::wstring program;
+    if (SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_QUERY_CONFIG)) {
+        DWORD needed = 0;
+        QueryServiceConfigW(service, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+        if (needed && QueryServiceConfigW(service, config, needed, &needed)) program = config->lpBinaryPathName;
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+    return program;
+}
+
+bool HasDebugLine(const debugrun::ProcessResult& result, const std::wstring& line) {
+    return std::find(result.debugLines.begin(), result.debugLines.end(), line) != result.debugLines.end();
+}
+
+class ProductInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
+        RemoveProductTraces();
+        RemoveFile(Env(L"H5_HTTP_RECORDS") + L"\\InstallStat.txt");
+    }
+    void TearDown() override { RemoveProductTraces(); }
+};
+using SilentInstall = ProductInstallTest;
+using FailedInstall = ProductInstallTest;
+
+TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
+    InstallRun run(L"first");
+    const std::wstring& folder = run.folders.install;
+    auto result = run.Install(kInstaller);
+    ASSERT_TRUE(result.started);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(run.listener.received(), 1);
+
+    // Files: the payload, and the two scripts the product's uninstaller reads.
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
+    auto settings = testsupport::ReadModuleResource(kInstaller, L"LUA", L"GLOBAL_VAR.LUAC");
+    auto uninstall = testsupport::ReadModuleResource(kInstaller, L"LUA", L"UNINSTSCRIPT.LUAC");
+    ASSERT_TRUE(settings && uninstall);
+    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar0") == *settings);
+    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar1") == *uninstall);
+
+    ExpectRegistry(FirstInstallRows(folder));
+
+    // Shortcuts.
+    const std::wstring menu = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName;
+    ExpectShortcut(menu + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe, L"/menu");
+    ExpectShortcut(menu + L"\\卸载" + kProductName + L".lnk", folder + L"\\Uninstall.exe", L"");
+    ExpectShortcut(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe,
+                   L"");
+
+    // The shell extensions of 64-bit Windows (this installer is 64-bit, so it is not WOW64,
+    // yet Windows is), registered by regsvr32, which the install does not wait for.
+    const std::wstring server32 = L"\\InprocServer32";
+    for (const auto& [key, dll] : {std::pair{kMainShellExtensionClass, L"\\ZAzediRorEreru64.dll"},
+                                   std::pair{kShellFolderExtensionClass, L"\\shell\\VizivAzare.dll"}}) {
+        std::optional<std::wstring> server;
+        for (int i = 0; i < 200 && !server; ++i, Sleep(50))
+            server = RegString(HKEY_CLASSES_ROOT, (std::wstring(key) + server32).c_str(), nullptr);
+        EXPECT_TRUE(server && SamePath(*server, folder + dll)) << Narrow(key) << ": " << Narrow(server.value_or(L"none"));
+    }
+
+    // The search service, registered by the product's service program.
+    std::wstring service = ServiceProgram();
+    std::transform(service.begin(), service.end(), service.begin(), towlower);
+    std::wstring expectedProgram = folder + L"\\revoredid.exe";
+    std::transform(expectedProgram.begin(), expectedProgram.end(), expectedProgram.begin(), towlower);
+    EXPECT_NE(service.find(expectedProgram), std::wstring::npos) << Narrow(service);
+
+    // Firewall rules: netsh started three times, waited for, with these parameters.
+    const std::string program = Narrow(folder) + "\\ZUZeved.exe";
+    EXPECT_EQ(run.NetshCalls(), (std::vector<std::string>{
+        "advfirewall firewall delete rule name=\"ZUZeved\"",
+        "advfirewall firewall add rule name=\"ZUZeved\" dir=in program=\"" + program + "\" action=allow",
+        "advfirewall firewall add rule name=\"ZUZeved\" dir=out program=\"" + program + "\" action=allow",
+    }));
+
+    // The install report: the statistics library's calls, its datagram and its HTTP post.
+    EXPECT_EQ(run.Journal(), ExpectedJournal(run, 1, 26300));
+    EXPECT_EQ(run.Datagrams(1), std::vector<std::string>{ReportJson(1, 26300)});
+    std::string request = RecordedReport();
+    EXPECT_EQ(request.rfind("POST /api/InstallStat HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_TRUE(Contains(request, "\r\nContent-Type: application/json\r\n")) << request;
+    EXPECT_TRUE(Contains(request, "\r\n\r\n" + ReportJson(1, 26300))) << request;
+
+    // The script's own lines in the daily log of its temporary folder.
+    std::string log = TodaysLog(run.folders.temp);
+    for (const char* line : {"script_version:1.0.11.18", "ORVSE_OnInstall_8", "add_firewall_rule",
+                             "add_firewall_rule end", "start install report info"})
+        EXPECT_TRUE(Contains(log, std::string("] log:") + line + "\r\n")) << line;
+    EXPECT_FALSE(Contains(log, "cover install!!!"));
+}
+
+TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway) {
+    InstallRun run(L"cover");
+    const std::wstring& folder = run.folders.install;
+    auto first = run.Install(kInstaller);
+    ASSERT_EQ(first.exitCode, static_cast<DWORD>(app::kExitOk));
+
+    // The product runs from the first install.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION product = {};
+    std::wstring mainExe = folder + L"\\" + kMainExe;
+    std::wstring commandLine = L"\"" + mainExe + L"\"";
+    ASSERT_TRUE(CreateProcessW(mainExe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.c_str(), &startup, &product));
+    CloseHandle(product.hThread);
+    WaitForInputIdle(product.hProcess, 5000);
+    ASSERT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    // A library held like a loaded DLL: it can be renamed but not overwritten. Its bytes
+    // are marked so the moved copy can be told from the new one.
+    const std::wstring held = folder + L"\\func_helper.dll";
+    const std::string marker = "the copy the test holds open";
+    { std::ofstream(fs::path(held), std::ios::binary | std::ios::trunc) << marker; }
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    RemoveFile(folder + L"\\rnstat.journal");
+    RemoveFile(Env(L"H5_HTTP_RECORDS") + L"\\InstallStat.txt");
+
+    auto second = run.Install(kInstaller, L"-uid=26301");
+    CloseHandle(holder);
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(run.listener.received(), 2);
+    EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the running product is ended";
+    CloseHandle(product.hProcess);
+
+    // The channel of the first install stays and is the one reported, as a cover install.
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        EXPECT_EQ(RegDword(root, kProductKey, L"UnionId"), 26300u);
+        EXPECT_EQ(RegDword(root, kProductKey, L"OEMUnionId"), 13000u);
+    }
+    EXPECT_EQ(run.Journal(), ExpectedJournal(run, 3, 26300));
+    EXPECT_TRUE(Contains(RecordedReport(), "\r\n\r\n" + ReportJson(3, 26300)));
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_TRUE(Contains(log, "] log:cover install!!!\r\n"));
+
+    // Every file replaced; the held one went to the move-away folder (%TMP%) under a
+    // temporary name made with the prefix "JsZip" (of which the system uses three letters),
+    // to be deleted at the next restart.
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
+    int movedHeld = 0, movedMain = 0;
+    const std::string mainBytes = testsupport::ReadWholeFile(std::wstring(INSTALL_TEST_PAYLOAD_DIR) + L"\\" + kMainExe);
+    for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
+        if (name.rfind(L"JsZ", 0) != 0) continue;
+        movedHeld += bytes == marker;
+        movedMain += bytes == mainBytes;
+    }
+    EXPECT_EQ(movedHeld, 1);
+    EXPECT_EQ(movedMain, 0) << "the product was ended before its file was replaced";
+    EXPECT_TRUE(Contains(log, "\\tmp\\JsZ")) << "the move-away name is logged";
+}
+
+TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
+    InstallRun run(L"nostats");
+    const std::wstring& folder = run.folders.install;
+    testsupport::ErrorBoxRun result;
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        result = testsupport::RunAnsweringErrorBox(run.Command(kInstallerNoStats), 180000);
+    }
+    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(app::kExitScriptError));
+    EXPECT_NE(result.boxText.find(L"LoadLibrary " + folder + L"\\rnstat.dll failed"), std::wstring::npos)
+        << Narrow(result.boxText);
+    EXPECT_EQ(run.listener.received(), 0) << "the run ended in the report";
+
+    // What the install did before the report stays.
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_NO_RNSTAT_DIR, folder);
+    ExpectRegistry(FirstInstallRows(folder));
+    EXPECT_EQ(run.NetshCalls().size(), 3u);
+    EXPECT_TRUE(Contains(TodaysLog(run.folders.temp), "] log:start install report info\r\n"));
+}
+
+// A payload file that cannot be written: held without any sharing, so it can neither be
+// overwritten nor moved away (under Wine the shell's move reports success for a file it
+// could not move, so the retry is what fails there; on Windows the move already fails).
+TEST_F(FailedInstall, PayloadThatCannotBeWrittenEndsWithTheInstallFailedCode) {
+    InstallRun run(L"locked");
+    const std::wstring& folder = run.folders.install;
+    fs::create_directories(folder);
+    const std::wstring locked = folder + L"\\readme.txt";
+    const std::string ours = "the test's own readme";
+    { std::ofstream(fs::path(locked), std::ios::binary) << ours; }
+    HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    BoxRun result;
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        result = RunAnsweringBox(run.Command(kInstaller), kBoxCaption);
+    }
+    CloseHandle(holder);
+
+    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(app::kExitInstallFailed));
+    EXPECT_EQ(result.boxText, L"释放文件时出现错误，安装程序将终止！");
+    // For the right reason: creating the file failed with a sharing violation, and the
+    // file is still the test's, neither replaced nor moved.
+    EXPECT_TRUE(HasDebugLine(result.process, L"ky " + locked + L"  创建文件出错:32"));
+    EXPECT_TRUE(HasDebugLine(result.process, L"ky Fun:Lua_UnCompress7z, Description: UnCompress failed.!\r\n"));
+    EXPECT_EQ(testsupport::ReadWholeFile(locked), ours);
+    // The install ended there: no listener message, nothing registered or written after.
+    EXPECT_EQ(run.listener.received(), 0);
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+    EXPECT_FALSE(fs::exists(folder + L"\\Uninst.dar0"));
+}
+
+}  // namespace
