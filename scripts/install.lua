@@ -37,7 +37,8 @@ local function is_windows_64bit()
 end
 
 -- File-system redirection: a 32-bit installer on 64-bit Windows turns it off while it
--- writes the start-menu entries. A 64-bit installer needs none.
+-- registers the shell extensions, so that System32 is the real one and its regsvr32 can
+-- load the 64-bit extension. A 64-bit installer needs none.
 fsredir = {}
 fsredir.IsNeed = (Lua_GetOSVersion() > 5.0) and Lua_IsWow64()
 fsredir.Wow64DisableWow64FsRedirection = GLibTab.kernel32:Get("Wow64DisableWow64FsRedirection", "int")

@@ -49,9 +49,14 @@ TestFolders::TestFolders(const std::wstring& name) {
     fs::create_directories(windir + L"\\system32");
 }
 
+// Programs the install started (regsvr32, the service) may still hold files for a moment.
 TestFolders::~TestFolders() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::error_code error;
+        fs::remove_all(root, error);
+        if (!error && !fs::exists(root, error)) return;
+        Sleep(100);
+    }
 }
 
 Listener::Listener() {
@@ -212,7 +217,7 @@ void RemoveService() {
 }  // namespace
 
 void RemoveProductTraces() {
-    for (const wchar_t* name : {kMainExe, L"ZUZeved.exe", L"revoredid.exe", L"Uninstall.exe"})
+    for (const wchar_t* name : {kMainExe, L"ZUZeved.exe", L"revoredid.exe"})
         EndProcessesNamed(name);
     RemoveService();
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);

@@ -60,6 +60,7 @@ public:
     explicit InstallRun(const std::wstring& name) : folders(name) {
         fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
     }
+    ~InstallRun() { RemoveProductTraces(); }  // ends the product's programs before its folder goes
     std::wstring Command(const std::wstring& exe, const std::wstring& extra = L"") const {
         return L"\"" + exe + L"\" -path=" + folders.install + L" " + extra + L" /InstallSlience true " +
                listener.Argument();
