@@ -301,6 +301,8 @@ TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
                              "add_firewall_rule end", "start install report info"})
         EXPECT_TRUE(Contains(log, std::string("] log:") + line + "\r\n")) << line;
     EXPECT_FALSE(Contains(log, "cover install!!!"));
+    // Forced silent without a start tag: the product is not started.
+    EXPECT_FALSE(ProcessRuns(kMainExe));
 }
 
 TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway) {
@@ -332,13 +334,19 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     RemoveFile(folder + L"\\rnstat.journal");
     RemoveFile(Env(L"H5_HTTP_RECORDS") + L"\\InstallStat.txt");
 
-    auto second = run.Install(kInstaller, L"-uid=26301");
+    // This time under a name with the tag "@st": silent, and the product started at the end.
+    const std::wstring tagged = run.folders.root + L"\\install_test_setup@st.exe";
+    fs::copy_file(kInstaller, tagged);
+    auto second = run.Install(tagged, L"-uid=26301");
     CloseHandle(holder);
     EXPECT_EQ(second.exitCode, static_cast<DWORD>(app::kExitOk));
     EXPECT_EQ(run.listener.received(), 2);
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the running product is ended";
     CloseHandle(product.hProcess);
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    EXPECT_TRUE(started) << "the product is started again after the install";
 
     // The channel of the first install stays and is the one reported, as a cover install.
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
