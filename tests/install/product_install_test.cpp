@@ -381,7 +381,9 @@ TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
     {
         ScopedEnvironment env;
         run.SetEnvironment(env, run.folders.temp);
-        result = testsupport::RunAnsweringErrorBox(run.Command(kInstallerNoStats), 180000);
+        // As an update without the completion view, which starts the product itself
+        // before the report.
+        result = testsupport::RunAnsweringErrorBox(run.Command(kInstallerNoStats, L"/ForceUpdate"), 180000);
     }
     EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(app::kExitScriptError));
     EXPECT_NE(result.boxText.find(L"LoadLibrary " + folder + L"\\rnstat.dll failed"), std::wstring::npos)
@@ -393,6 +395,9 @@ TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
     ExpectRegistry(FirstInstallRows(folder));
     EXPECT_EQ(run.NetshCalls().size(), 3u);
     EXPECT_TRUE(Contains(TodaysLog(run.folders.temp), "] log:start install report info\r\n"));
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    EXPECT_TRUE(started) << "the update starts the product";
 }
 
 // A payload file that cannot be written: held without any sharing, so it can neither be
