@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/unique_resource.h"
+#include "script/com_support.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -275,24 +276,17 @@ std::optional<std::string> RegBinary(HKEY root, const wchar_t* key, const wchar_
 
 LinkTarget ReadShortcut(const std::wstring& link) {
     LinkTarget target;
-    CoInitialize(nullptr);
-    IShellLinkW* shellLink = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&shellLink)))) {
-        IPersistFile* file = nullptr;
-        if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            if (SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
-                wchar_t path[MAX_PATH] = {}, arguments[1024] = {};
-                target.loaded = SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
-                                SUCCEEDED(shellLink->GetArguments(arguments, 1024));
-                target.path = path;
-                target.arguments = arguments;
-            }
-            file->Release();
-        }
-        shellLink->Release();
-    }
-    CoUninitialize();
+    script::ScopedCoInitialize com;
+    script::ComRef<IShellLinkW> shellLink;
+    script::ComRef<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.put())) ||
+        FAILED(shellLink->QueryInterface(IID_IPersistFile, file.put())) || FAILED(file->Load(link.c_str(), STGM_READ)))
+        return target;
+    wchar_t path[MAX_PATH] = {}, arguments[1024] = {};
+    target.loaded = SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+                    SUCCEEDED(shellLink->GetArguments(arguments, 1024));
+    target.path = path;
+    target.arguments = arguments;
     return target;
 }
 

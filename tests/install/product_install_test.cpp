@@ -235,6 +235,68 @@ protected:
 using SilentInstall = ProductInstallTest;
 using FailedInstall = ProductInstallTest;
 
+// The two scripts the product's uninstaller reads, as the installer carries them.
+void ExpectUninstallerData(const std::wstring& installer, const std::wstring& folder) {
+    auto settings = testsupport::ReadModuleResource(installer, L"LUA", L"GLOBAL_VAR.LUAC");
+    auto uninstall = testsupport::ReadModuleResource(installer, L"LUA", L"UNINSTSCRIPT.LUAC");
+    ASSERT_TRUE(settings && uninstall);
+    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar0") == *settings);
+    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar1") == *uninstall);
+}
+
+void ExpectShortcuts(const std::wstring& folder) {
+    const std::wstring menu = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName;
+    ExpectShortcut(menu + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe, L"/menu");
+    ExpectShortcut(menu + L"\\卸载" + kProductName + L".lnk", folder + L"\\Uninstall.exe", L"");
+    ExpectShortcut(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe,
+                   L"");
+}
+
+// The shell extensions of 64-bit Windows (this installer is 64-bit, so it is not WOW64,
+// yet Windows is), registered by regsvr32, which the install does not wait for.
+void ExpectShellExtensionsOf64BitWindows(const std::wstring& folder) {
+    const std::wstring server32 = L"\\InprocServer32";
+    for (const auto& [key, dll] : {std::pair{kMainShellExtensionClass, L"\\ZAzediRorEreru64.dll"},
+                                   std::pair{kShellFolderExtensionClass, L"\\shell\\VizivAzare.dll"}}) {
+        std::optional<std::wstring> server;
+        for (int i = 0; i < 200 && !server; ++i, Sleep(50))
+            server = RegString(HKEY_CLASSES_ROOT, (std::wstring(key) + server32).c_str(), nullptr);
+        EXPECT_TRUE(server && SamePath(*server, folder + dll)) << Narrow(key) << ": " << Narrow(server.value_or(L"none"));
+    }
+}
+
+// The search service, registered by the product's service program.
+void ExpectService(const std::wstring& folder) {
+    std::wstring service = ServiceProgram();
+    std::wstring expectedProgram = folder + L"\\revoredid.exe";
+    for (std::wstring* text : {&service, &expectedProgram})
+        std::transform(text->begin(), text->end(), text->begin(), towlower);
+    EXPECT_NE(service.find(expectedProgram), std::wstring::npos) << Narrow(service);
+}
+
+// Firewall rules: netsh started three times, waited for, with these parameters.
+void ExpectFirewallRules(const InstallRun& run) {
+    const std::string program = Narrow(run.folders.install) + "\\ZUZeved.exe";
+    EXPECT_EQ(run.NetshCalls(), (std::vector<std::string>{
+        "advfirewall firewall delete rule name=\"ZUZeved\"",
+        "advfirewall firewall add rule name=\"ZUZeved\" dir=in program=\"" + program + "\" action=allow",
+        "advfirewall firewall add rule name=\"ZUZeved\" dir=out program=\"" + program + "\" action=allow",
+    }));
+}
+
+// The install report: the statistics library's calls, its datagram (the run's
+// datagramNumber-th) and its HTTP post.
+void ExpectReport(const InstallRun& run, int kind, int unionId, size_t datagramNumber) {
+    EXPECT_EQ(run.Journal(), ExpectedJournal(run, kind, unionId));
+    auto datagrams = run.Datagrams(datagramNumber);
+    ASSERT_EQ(datagrams.size(), datagramNumber);
+    EXPECT_EQ(datagrams.back(), ReportJson(kind, unionId));
+    std::string request = RecordedReport();
+    EXPECT_EQ(request.rfind("POST /api/InstallStat HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_TRUE(Contains(request, "\r\nContent-Type: application/json\r\n")) << request;
+    EXPECT_TRUE(Contains(request, "\r\n\r\n" + ReportJson(kind, unionId))) << request;
+}
+
 TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
     InstallRun run(L"first");
     const std::wstring& folder = run.folders.install;
@@ -244,56 +306,14 @@ TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
     EXPECT_EQ(run.listener.received(), 1);
 
-    // Files: the payload, and the two scripts the product's uninstaller reads.
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
-    auto settings = testsupport::ReadModuleResource(kInstaller, L"LUA", L"GLOBAL_VAR.LUAC");
-    auto uninstall = testsupport::ReadModuleResource(kInstaller, L"LUA", L"UNINSTSCRIPT.LUAC");
-    ASSERT_TRUE(settings && uninstall);
-    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar0") == *settings);
-    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\Uninst.dar1") == *uninstall);
-
+    ExpectUninstallerData(kInstaller, folder);
     ExpectRegistry(FirstInstallRows(folder));
-
-    // Shortcuts.
-    const std::wstring menu = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName;
-    ExpectShortcut(menu + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe, L"/menu");
-    ExpectShortcut(menu + L"\\卸载" + kProductName + L".lnk", folder + L"\\Uninstall.exe", L"");
-    ExpectShortcut(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe,
-                   L"");
-
-    // The shell extensions of 64-bit Windows (this installer is 64-bit, so it is not WOW64,
-    // yet Windows is), registered by regsvr32, which the install does not wait for.
-    const std::wstring server32 = L"\\InprocServer32";
-    for (const auto& [key, dll] : {std::pair{kMainShellExtensionClass, L"\\ZAzediRorEreru64.dll"},
-                                   std::pair{kShellFolderExtensionClass, L"\\shell\\VizivAzare.dll"}}) {
-        std::optional<std::wstring> server;
-        for (int i = 0; i < 200 && !server; ++i, Sleep(50))
-            server = RegString(HKEY_CLASSES_ROOT, (std::wstring(key) + server32).c_str(), nullptr);
-        EXPECT_TRUE(server && SamePath(*server, folder + dll)) << Narrow(key) << ": " << Narrow(server.value_or(L"none"));
-    }
-
-    // The search service, registered by the product's service program.
-    std::wstring service = ServiceProgram();
-    std::transform(service.begin(), service.end(), service.begin(), towlower);
-    std::wstring expectedProgram = folder + L"\\revoredid.exe";
-    std::transform(expectedProgram.begin(), expectedProgram.end(), expectedProgram.begin(), towlower);
-    EXPECT_NE(service.find(expectedProgram), std::wstring::npos) << Narrow(service);
-
-    // Firewall rules: netsh started three times, waited for, with these parameters.
-    const std::string program = Narrow(folder) + "\\ZUZeved.exe";
-    EXPECT_EQ(run.NetshCalls(), (std::vector<std::string>{
-        "advfirewall firewall delete rule name=\"ZUZeved\"",
-        "advfirewall firewall add rule name=\"ZUZeved\" dir=in program=\"" + program + "\" action=allow",
-        "advfirewall firewall add rule name=\"ZUZeved\" dir=out program=\"" + program + "\" action=allow",
-    }));
-
-    // The install report: the statistics library's calls, its datagram and its HTTP post.
-    EXPECT_EQ(run.Journal(), ExpectedJournal(run, 1, 26300));
-    EXPECT_EQ(run.Datagrams(1), std::vector<std::string>{ReportJson(1, 26300)});
-    std::string request = RecordedReport();
-    EXPECT_EQ(request.rfind("POST /api/InstallStat HTTP/1.1\r\n", 0), 0u) << request;
-    EXPECT_TRUE(Contains(request, "\r\nContent-Type: application/json\r\n")) << request;
-    EXPECT_TRUE(Contains(request, "\r\n\r\n" + ReportJson(1, 26300))) << request;
+    ExpectShortcuts(folder);
+    ExpectShellExtensionsOf64BitWindows(folder);
+    ExpectService(folder);
+    ExpectFirewallRules(run);
+    ExpectReport(run, 1, 26300, 1);
 
     // The script's own lines in the daily log of its temporary folder.
     std::string log = TodaysLog(run.folders.temp);
@@ -353,8 +373,7 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
         EXPECT_EQ(RegDword(root, kProductKey, L"UnionId"), 26300u);
         EXPECT_EQ(RegDword(root, kProductKey, L"OEMUnionId"), 13000u);
     }
-    EXPECT_EQ(run.Journal(), ExpectedJournal(run, 3, 26300));
-    EXPECT_TRUE(Contains(RecordedReport(), "\r\n\r\n" + ReportJson(3, 26300)));
+    ExpectReport(run, 3, 26300, 2);
     std::string log = TodaysLog(run.folders.temp);
     EXPECT_TRUE(Contains(log, "] log:cover install!!!\r\n"));
 
