@@ -40,8 +40,8 @@ void ScopedEnvironment::Set(const std::wstring& name, const std::wstring& value)
     SetEnvironmentVariableW(name.c_str(), value.c_str());
 }
 
-TestFolders::TestFolders(const std::wstring& name) {
-    root = L"C:\\inst-tests\\" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+TestFolders::TestFolders(const std::wstring& name, const std::wstring& base) {
+    root = base + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(GetTickCount64());
     install = root + L"\\install";
     temp = root + L"\\tmp";

@@ -44,10 +44,10 @@ private:
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
 };
 
-// Folders of one test under C:\inst-tests\: the install folder (not created), the
-// temporary folder and a stand-in Windows folder, removed again at the end.
+// Folders of one test under base: the install folder (not created), the temporary folder
+// and a stand-in Windows folder, removed again at the end.
 struct TestFolders {
-    explicit TestFolders(const std::wstring& name);
+    explicit TestFolders(const std::wstring& name, const std::wstring& base = L"C:\\inst-tests");
     ~TestFolders();
     TestFolders(const TestFolders&) = delete;
     TestFolders& operator=(const TestFolders&) = delete;

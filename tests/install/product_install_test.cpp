@@ -57,7 +57,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // so windir points at a folder whose netsh.exe records the parameters it was given.
 class InstallRun {
 public:
-    explicit InstallRun(const std::wstring& name) : folders(name) {
+    explicit InstallRun(const std::wstring& name, const std::wstring& base = L"C:\\inst-tests")
+        : folders(name, base) {
         fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
     }
     ~InstallRun() { RemoveProductTraces(); }  // ends the product's programs before its folder goes
@@ -72,8 +73,11 @@ public:
         env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
     }
     debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra = L"") const {
+        return Install(exe, extra, folders.temp);
+    }
+    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra, const std::wstring& temp) const {
         ScopedEnvironment env;
-        SetEnvironment(env, folders.temp);
+        SetEnvironment(env, temp);
         return debugrun::RunAndCapture(Command(exe, extra), 180000);
     }
     std::vector<std::string> NetshCalls() const {
@@ -391,6 +395,42 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     EXPECT_EQ(movedHeld, 1);
     EXPECT_EQ(movedMain, 0) << "the product was ended before its file was replaced";
     EXPECT_TRUE(Contains(log, "\\tmp\\JsZ")) << "the move-away name is logged";
+}
+
+// With the install folder on another drive than %TMP% (Z:, the build tree, against C:), a
+// file in the way is moved beside the install folder into "del_reboot", which is emptied
+// and scheduled for deletion at the end.
+TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
+    InstallRun run(L"otherdrive", testsupport::BesideTestProgram(L"inst-tests"));
+    TestFolders tmpOnC(L"otherdrive-tmp");
+    const std::wstring& folder = run.folders.install;
+    ASSERT_EQ(folder.substr(0, 2), L"Z:");
+    fs::create_directories(folder);
+    const std::wstring held = folder + L"\\func_helper.dll";
+    { std::ofstream(fs::path(held), std::ios::binary) << "the copy the test holds open"; }
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    auto result = run.Install(kInstaller, L"", tmpOnC.temp);
+    CloseHandle(holder);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
+
+    const std::wstring moveAway = run.folders.root + L"\\del_reboot";
+    EXPECT_TRUE(Contains(TodaysLog(tmpOnC.temp), Narrow(moveAway) + "\\JsZ")) << "moved there";
+    EXPECT_TRUE(ReadTree(moveAway).empty()) << "emptied at the end";
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                            KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    std::wstring pending(256 * 1024, L'\0');
+    DWORD bytes = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
+    LONG rc = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(pending.data()), &bytes);
+    RegCloseKey(key);
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    std::wstring wanted = moveAway;
+    for (std::wstring* text : {&pending, &wanted}) std::transform(text->begin(), text->end(), text->begin(), towlower);
+    EXPECT_NE(pending.find(wanted + L'\0'), std::wstring::npos) << "the folder is deleted at the next restart";
 }
 
 TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
