@@ -433,6 +433,38 @@ TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     EXPECT_NE(pending.find(wanted + L'\0'), std::wstring::npos) << "the folder is deleted at the next restart";
 }
 
+// Every option turned off by tags in the installer's name ("@stt": silent, no start).
+TEST_F(SilentInstall, WithOptionsOffByFileNameTagsLeavesThemOut) {
+    InstallRun run(L"options");
+    const std::wstring& folder = run.folders.install;
+    // An earlier install's start-menu folder and start-up entry.
+    const std::wstring menu = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName;
+    fs::create_directories(menu);
+    { std::ofstream(fs::path(menu + L"\\earlier.txt")) << "earlier"; }
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t earlier[] = L"C:\\earlier.exe /auto";
+    RegSetValueExW(key, L"ZUZeved", 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier), sizeof earlier);
+    RegCloseKey(key);
+
+    const std::wstring tagged = run.folders.root + L"\\Setup@stt@smc@swc@dtc@ssc.exe";
+    fs::copy_file(kInstaller, tagged);
+    auto result = run.Install(tagged);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
+
+    EXPECT_EQ(RegDword(HKEY_CURRENT_USER, kProductKey, L"StartMenuShortcutChk"), 0u);
+    EXPECT_TRUE(fs::exists(menu + L"\\earlier.txt")) << "the earlier start-menu folder is left alone";
+    EXPECT_FALSE(fs::exists(menu + L"\\" + kProductName + L".lnk"));
+    EXPECT_FALSE(fs::exists(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk"));
+    EXPECT_FALSE(RegString(HKEY_CURRENT_USER, kRunKey, L"ZUZeved")) << "the start-up entry is removed";
+    EXPECT_EQ(ServiceProgram(), L"") << "no search service";
+    ExpectFirewallRules(run);
+    ExpectReport(run, 1, 26300, 1);
+    EXPECT_FALSE(ProcessRuns(kMainExe)) << "\"@stt\" does not start the product";
+}
+
 TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
     InstallRun run(L"nostats");
     const std::wstring& folder = run.folders.install;
