@@ -442,62 +442,57 @@ local function create_start_menu_entries()
   Lua_RegAdd("HKCU", "SOFTWARE\\ZUZeved", "StartMenuShortcutChk", "REG_DWORD", 1, true)
 end
 
-function ORVSE_OnInstall()
-  local folder = global_install_path
+local function stop_old_product()
   remove_clean_service()
   Lua_KillAllTaskByName(global_main_app_name_inner)
   Lua_KillAllTaskByName("DOVIzizodaRiva.exe")
   Lua_KillAllTaskByName("ZUZeved.exe")
   Sleep(2000)  -- let the ended processes release their files
+end
 
-  local windows_64bit = is_windows_64bit()
+-- The main extension is the 64-bit one on 64-bit Windows, whatever the installer's width.
+local function remove_old_shell_extensions(folder, windows_64bit)
   if windows_64bit then
     checkShellExt(folder .. "\\ZAzediRorEreru64.dll")
   else
     checkShellExt(folder .. "\\ZAzediRorEreru.dll")
   end
   checkShellExt(folder .. "\\shell\\VizivAzare.dll")
+end
 
-  -- A move only renames on the same drive.
-  if string.lower(string.sub(folder, 1, 1)) ~= string.lower(string.sub(move_away_dir, 1, 1)) then
-    move_away_dir = paht_remove_filename(folder) .. "\\del_reboot"
-    Lua_CreateDirectory(move_away_dir)
-  end
-
-  if not Lua_UnCompress7z("App.7z", folder, false, nil, on_extract_create_failed) then
-    Lua_MsgBox("释放文件时出现错误，安装程序将终止！", msgbox_caption)
-    os.exit(5)  -- the install failed: tell whoever started a silent install
-  end
-
-  -- For the product's own uninstaller.
-  Lua_ExtractResource("LUA", "GLOBAL_VAR.LUAC", folder .. "\\Uninst.dar0")
-  Lua_ExtractResource("LUA", "UNINSTSCRIPT.LUAC", folder .. "\\Uninst.dar1")
-  main_app_fullpath = folder .. "\\" .. global_main_app_name
-
-  local helper_path = string.format("%s\\%s", folder, "func_helper.dll")
-  local helper = GLibTab[helper_path]
-  if call_helper(helper, "ImportCertificate", "bool", WString.New(nil, folder .. "\\http.cer")) then
-    Lua_Logout("ImportCert OK")
-  end
-  Lua_DeleteFile(folder .. "\\http.cer")
-
-  write_merchant_id()
-  write_registry()
-
-  fsredir:Disable()
-  Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
-  Lua_RegVarByCSIDL("DESKTOP", 16)
-  call_helper(helper, "AllowAccountPrivilege", "bool", WString.New(nil, folder))
-  Lua_Logout("ORVSE_OnInstall_8")
-  Lua_DeleteFile(string.format("%s\\%s.lnk", "%DESKTOP%", global_old_product_name))
-
+local function register_shell_extensions(folder, windows_64bit)
   if windows_64bit then
     Lua_RegistDll(folder .. "\\ZAzediRorEreru64.dll", "/i /s", false)
     Lua_RegistDll(folder .. "\\shell\\VizivAzare.dll", "/i /s", false)
   else
     Lua_RegistDll(folder .. "\\ZAzediRorEreru.dll", "/i /s", false)
   end
+end
 
+local function unpack_payload(folder)
+  -- A move only renames on the same drive: files in the way go beside the install folder
+  -- when %TMP% is on another drive.
+  if string.lower(string.sub(folder, 1, 1)) ~= string.lower(string.sub(move_away_dir, 1, 1)) then
+    move_away_dir = paht_remove_filename(folder) .. "\\del_reboot"
+    Lua_CreateDirectory(move_away_dir)
+  end
+  if not Lua_UnCompress7z("App.7z", folder, false, nil, on_extract_create_failed) then
+    Lua_MsgBox("释放文件时出现错误，安装程序将终止！", msgbox_caption)
+    os.exit(5)  -- the install failed: tell whoever started a silent install
+  end
+  -- For the product's own uninstaller.
+  Lua_ExtractResource("LUA", "GLOBAL_VAR.LUAC", folder .. "\\Uninst.dar0")
+  Lua_ExtractResource("LUA", "UNINSTSCRIPT.LUAC", folder .. "\\Uninst.dar1")
+end
+
+local function import_certificate(helper, folder)
+  if call_helper(helper, "ImportCertificate", "bool", WString.New(nil, folder .. "\\http.cer")) then
+    Lua_Logout("ImportCert OK")
+  end
+  Lua_DeleteFile(folder .. "\\http.cer")  -- imported or not, it is not left lying about
+end
+
+local function create_shortcuts_and_startup_entry(helper, folder)
   if DesktopShortcutChk then
     call_helper(helper, "CreateDesktopShortcut", "void", WString.New(nil, main_app_fullpath),
       WString.New(nil, global_main_wnd_cls), WString.New(nil, global_product_name))
@@ -513,13 +508,9 @@ function ORVSE_OnInstall()
   else
     Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "ZUZeved")
   end
+end
 
-  if helper then
-    helper:UnLoad()
-  end
-  GLibTab[helper_path] = nil
-  fsredir:Revert()
-
+local function finish_install_folder(folder)
   if global_create_log_folder == true then
     Lua_CreateDirectory(folder .. "\\log")
   end
@@ -527,6 +518,37 @@ function ORVSE_OnInstall()
     Lua_DelFileRecursive(move_away_dir)
     Lua_DeleteFileAfterReboot(move_away_dir)
   end
+end
+
+function ORVSE_OnInstall()
+  local folder = global_install_path
+  local windows_64bit = is_windows_64bit()
+  stop_old_product()
+  remove_old_shell_extensions(folder, windows_64bit)
+  unpack_payload(folder)
+  main_app_fullpath = folder .. "\\" .. global_main_app_name
+
+  local helper_path = string.format("%s\\%s", folder, "func_helper.dll")
+  local helper = GLibTab[helper_path]
+  import_certificate(helper, folder)
+  write_merchant_id()
+  write_registry()
+
+  fsredir:Disable()
+  Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
+  Lua_RegVarByCSIDL("DESKTOP", 16)
+  call_helper(helper, "AllowAccountPrivilege", "bool", WString.New(nil, folder))
+  Lua_Logout("ORVSE_OnInstall_8")
+  Lua_DeleteFile(string.format("%s\\%s.lnk", "%DESKTOP%", global_old_product_name))
+  register_shell_extensions(folder, windows_64bit)
+  create_shortcuts_and_startup_entry(helper, folder)
+
+  if helper then
+    helper:UnLoad()
+  end
+  GLibTab[helper_path] = nil
+  fsredir:Revert()
+  finish_install_folder(folder)
 end
 
 function add_firewall_rule()
