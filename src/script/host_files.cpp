@@ -56,7 +56,10 @@ int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_F
     std::wstring destination = ExpandPath(ArgText(L, 2));
     if (operation == FO_MOVE) CreateParentFolder(destination);
     int result = ShellFileOperation(operation, source, &destination, flags);
-    if (result == 0) {
+    // Some shells answer 0 for a move they could not do (a source held open without
+    // sharing stays where it was); a move is done only when the source is gone.
+    bool moved = operation != FO_MOVE || !PathExists(source);
+    if (result == 0 && moved) {
         platform::DebugLine(L"%s %s to %s !", verb, source.c_str(), destination.c_str());
         return PushBoolean(L, true);
     }

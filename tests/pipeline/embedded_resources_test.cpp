@@ -181,12 +181,13 @@ FileMap Unpack7z(const std::string& archiveBytes) {
     return files;
 }
 
-TEST(SampleInstaller, PayloadIsTheProductFolderWithItsFirstTwoBytesExchanged) {
+// The payload is the staged sample product: its programs and libraries and product/files.
+TEST(SampleInstaller, PayloadIsTheStagedProductWithItsFirstTwoBytesExchanged) {
     std::string payload = Resource(L"_7Z", L"APP.7Z");
     ASSERT_GT(payload.size(), 6u);
     EXPECT_EQ(payload.substr(0, 6), std::string("z7\xBC\xAF\x27\x1C", 6));
     std::swap(payload[0], payload[1]);
-    EXPECT_EQ(Unpack7z(payload), ReadTree(fs::path(TEST_SOURCE_DIR) / L"product" / L"files"));
+    EXPECT_EQ(Unpack7z(payload), ReadTree(fs::path(TEST_BINARY_DIR) / L"product" / L"payload"));
 }
 
 TEST(SampleInstaller, CarriesIconGroupAndProductVersion) {

@@ -2,6 +2,7 @@
 // current directory inside a tree being deleted, links inside a tree, deletion at restart.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine_script.h"
@@ -31,6 +32,21 @@ protected:
     std::wstring root_;
     EngineScript engine_;
 };
+
+// A file held open without any sharing can be neither moved nor renamed: both report false
+// and the file stays where it was (the shell's own answer is not taken on trust).
+TEST_F(FileAttributes, AFileHeldWithoutSharingIsNotReportedMoved) {
+    std::wstring source = root_ + L"\\held.txt";
+    filetests::WriteFile(source, "held");
+    platform::UniqueHandle held(CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(static_cast<bool>(held));
+    for (const char* function : {"Lua_MoveFile", "Lua_RenameFile"}) {
+        std::wstring destination = root_ + L"\\moved-" + std::wstring(function, function + strlen(function)) + L".txt";
+        std::string call = std::string("return ") + function + "(" + LuaString(source) + ", " + LuaString(destination) + ")";
+        EXPECT_EQ(std::vector<std::string>{"false"}, engine_.Results(call)) << function;
+        EXPECT_TRUE(Exists(source)) << function;
+    }
+}
 
 struct ReadOnlyCase {
     const char* function;
