@@ -30,8 +30,11 @@ TEST(MainProgram, ShowsItsWindowUnlessStartedWithWindowsAndEndsOnClose) {
         ASSERT_NE(window, nullptr) << c.arguments;
         EXPECT_EQ(FindWindowW(L"ZUZevedWnd", nullptr), window) << "found by class alone, as the installer looks";
         EXPECT_EQ(producttest::WindowText(window), L"岚樾C盘清理大师");
-        EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible) << c.arguments;
         EXPECT_EQ(WaitForExit(child, 300), static_cast<DWORD>(STILL_ACTIVE)) << "keeps running";
+        // The window is found as soon as it exists and shown only after that: a shown
+        // window may take a moment under load, a hidden one has had 300 ms to appear.
+        for (int i = 0; c.visible && !IsWindowVisible(window) && i < 50; ++i) Sleep(100);
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visible) << c.arguments;
         PostMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(WaitForExit(child), 0u) << c.arguments;
     }
