@@ -91,14 +91,6 @@ private:
     std::vector<std::string> datagrams_;
 };
 
-// Runs a program and answers (OK) the first message box with this caption that a process
-// started by this test shows; boxText is empty when none appeared.
-struct BoxRun {
-    debugrun::ProcessResult process;
-    std::wstring boxText;
-};
-BoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs = 120000);
-
 // Takes away everything an install of the product leaves in the shared prefix: running
 // product programs, the service, registry keys and values, shortcuts.
 void RemoveProductTraces();

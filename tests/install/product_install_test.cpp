@@ -504,11 +504,11 @@ TEST_F(FailedInstall, PayloadThatCannotBeWrittenEndsWithTheInstallFailedCode) {
     HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    BoxRun result;
+    testsupport::ErrorBoxRun result;
     {
         ScopedEnvironment env;
         run.SetEnvironment(env, run.folders.temp);
-        result = RunAnsweringBox(run.Command(kInstaller), kBoxCaption);
+        result = testsupport::RunAnsweringBox(run.Command(kInstaller), kBoxCaption, 120000);
     }
     CloseHandle(holder);
 

@@ -12,7 +12,8 @@ namespace {
 
 const wchar_t kErrorCaption[] = L":-( 杯具，脚本执行时发生错误";
 
-struct ErrorBox {
+struct BoxSearch {
+    const std::wstring* caption = nullptr;
     HWND window = nullptr;
     std::wstring text;
 };
@@ -31,34 +32,39 @@ bool OwnedByOurChild(HWND window) {
     return false;
 }
 
-BOOL CALLBACK FindErrorBox(HWND window, LPARAM param) {
-    wchar_t className[32] = {}, caption[64] = {}, text[2048] = {};
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    wchar_t className[32] = {}, caption[128] = {}, text[2048] = {};
     GetClassNameW(window, className, 32);
-    GetWindowTextW(window, caption, 64);
-    if (wcscmp(className, L"#32770") != 0 || wcscmp(caption, kErrorCaption) != 0) return TRUE;
+    GetWindowTextW(window, caption, 128);
+    if (wcscmp(className, L"#32770") != 0 || *search->caption != caption) return TRUE;
     if (!OwnedByOurChild(window)) return TRUE;
     GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
-    auto* found = reinterpret_cast<ErrorBox*>(param);
-    found->window = window;
-    found->text = text;
+    search->window = window;
+    search->text = text;
     return FALSE;
 }
 
 }  // namespace
 
-ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs) {
+ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs) {
     auto run = std::async(std::launch::async, [&] { return debugrun::RunAndCapture(commandLine, timeoutMs); });
     ErrorBoxRun result;
     while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        ErrorBox box;
-        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&box));
-        if (!box.window || !IsWindowVisible(box.window)) continue;
-        result.boxText = box.text;
-        PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box.window, IDOK)));
+        BoxSearch search;
+        search.caption = &caption;
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (!search.window || !IsWindowVisible(search.window)) continue;
+        result.boxText = search.text;
+        PostMessageW(search.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(search.window, IDOK)));
     }
     result.process = run.get();
     return result;
+}
+
+ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs) {
+    return RunAnsweringBox(commandLine, kErrorCaption, timeoutMs);
 }
 
 std::wstring BesideTestProgram(const wchar_t* fileName) {

@@ -1,5 +1,5 @@
-// Runs a program that is expected to end through the script engine's error box, and answers
-// the box with OK as a user would.
+// Runs a program that is expected to show a message box, and answers the box with OK as a
+// user would: the script engine's error box, or any box with a given caption.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,8 @@ struct ErrorBoxRun {
 };
 
 ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs = 30000);
+// Answers every box with this caption that a process started by this test shows.
+ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs = 30000);
 
 // A file in the folder of the running test program.
 std::wstring BesideTestProgram(const wchar_t* fileName);
