@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "install_listener.h"
 #include "process_runner.h"
 #include "test_paths.h"
 
@@ -94,52 +95,7 @@ struct InstallerRun {
     }
 };
 
-// A window in this process that counts the install-finished messages it receives.
-class Listener {
-public:
-    Listener() {
-        thread_ = std::thread([this] { Loop(); });
-        while (!window_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~Listener() {
-        PostMessageW(window_.load(), WM_CLOSE, 0, 0);
-        thread_.join();
-    }
-    std::wstring Argument() const {
-        return L"/InstallListenWnd " + std::to_wstring(reinterpret_cast<ULONG_PTR>(window_.load()));
-    }
-    int received() const { return received_.load(); }
-    bool allZero() const { return allZero_.load(); }
-
-private:
-    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-        auto* self = reinterpret_cast<Listener*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-        if (m == 3014 && self) {
-            ++self->received_;
-            if (wp != 0 || lp != 0) self->allZero_ = false;
-            return 0;
-        }
-        if (m == WM_DESTROY) PostQuitMessage(0);
-        return DefWindowProcW(w, m, wp, lp);
-    }
-    void Loop() {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"H1InstallListener";
-        RegisterClassW(&wc);
-        HWND w = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 wc.hInstance, nullptr);
-        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        window_ = w;
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    }
-    std::thread thread_;
-    std::atomic<HWND> window_{nullptr};
-    std::atomic<int> received_{0};
-    std::atomic<bool> allZero_{true};
-};
+using Listener = testsupport::InstallListener;
 
 // The error box of a process of the start-up test installer (found by its caption and by
 // the image name of the process that owns it, so other tests' boxes are left alone).

@@ -60,44 +60,6 @@ TestFolders::~TestFolders() {
     }
 }
 
-Listener::Listener() {
-    thread_ = std::thread([this] { Loop(); });
-    while (!window_.load()) Sleep(5);
-}
-
-Listener::~Listener() {
-    PostMessageW(window_.load(), WM_CLOSE, 0, 0);
-    thread_.join();
-}
-
-std::wstring Listener::Argument() const {
-    return L"/InstallListenWnd " + std::to_wstring(reinterpret_cast<ULONG_PTR>(window_.load()));
-}
-
-LRESULT CALLBACK Listener::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<Listener*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == 3014 && self) {
-        ++self->received_;
-        return 0;
-    }
-    if (message == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void Listener::Loop() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"InstallTestListener";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    window_ = window;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-}
-
 UdpRecorder::UdpRecorder() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);

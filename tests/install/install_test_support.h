@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "install_listener.h"
 #include "process_runner.h"
 
 namespace installtest {
@@ -54,23 +55,7 @@ struct TestFolders {
     std::wstring root, install, temp, windir;
 };
 
-// A window of this process that counts the install-finished messages (3014) it receives.
-class Listener {
-public:
-    Listener();
-    ~Listener();
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    std::wstring Argument() const;  // "/InstallListenWnd <handle>"
-    int received() const { return received_.load(); }
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Loop();
-    std::thread thread_;
-    std::atomic<HWND> window_{nullptr};
-    std::atomic<int> received_{0};
-};
+using Listener = testsupport::InstallListener;
 
 // Receives UDP datagrams on a loopback port of its own.
 class UdpRecorder {
