@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "install_listener.h"
+#include "udp_recorder.h"
 #include "process_runner.h"
 
 namespace installtest {
@@ -57,24 +58,7 @@ struct TestFolders {
 
 using Listener = testsupport::InstallListener;
 
-// Receives UDP datagrams on a loopback port of its own.
-class UdpRecorder {
-public:
-    UdpRecorder();
-    ~UdpRecorder();
-    UdpRecorder(const UdpRecorder&) = delete;
-    UdpRecorder& operator=(const UdpRecorder&) = delete;
-    int port() const { return port_; }
-    std::vector<std::string> Datagrams() const;
-
-private:
-    void Loop();
-    uintptr_t socket_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex lock_;
-    std::vector<std::string> datagrams_;
-};
+using testsupport::UdpRecorder;
 
 // Takes away everything an install of the product leaves in the shared prefix: running
 // product programs, the service, registry keys and values, shortcuts.

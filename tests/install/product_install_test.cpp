@@ -88,8 +88,7 @@ public:
     }
     // Waits a little for the report's datagram, which may trail the installer's end.
     std::vector<std::string> Datagrams(size_t wanted) const {
-        for (int i = 0; i < 100 && udp.Datagrams().size() < wanted; ++i) Sleep(20);
-        return udp.Datagrams();
+        return udp.WaitFor(wanted, 2000);
     }
 
     TestFolders folders;

@@ -11,6 +11,7 @@
 
 #include "product_paths.h"
 #include "test_files.h"
+#include "udp_recorder.h"
 
 namespace {
 
@@ -37,39 +38,7 @@ std::string Env(const char* name) {
     return value;
 }
 
-// A UDP socket on a free loopback port that the test reads the library's datagrams from.
-class UdpReceiver {
-public:
-    UdpReceiver() {
-        WSAStartup(MAKEWORD(2, 2), &wsa_);
-        socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int len = sizeof a;
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        DWORD timeout = 3000;
-        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    }
-    ~UdpReceiver() {
-        closesocket(socket_);
-        WSACleanup();
-    }
-    int port() const { return port_; }
-    // The next datagram, or "(none)" after the time-out.
-    std::string Next() {
-        char buffer[2048];
-        int n = recv(socket_, buffer, sizeof buffer, 0);
-        return n < 0 ? "(none)" : std::string(buffer, static_cast<size_t>(n));
-    }
-
-private:
-    WSADATA wsa_{};
-    SOCKET socket_ = INVALID_SOCKET;
-    int port_ = 0;
-};
+using UdpReceiver = testsupport::UdpRecorder;
 
 class Rnstat : public testing::Test {
 protected:
@@ -180,10 +149,10 @@ TEST_F(Rnstat, InstallSendsTheReportDatagramOnlyWithAnAddress) {
     Get<Version>("stat_version_ex")(1, 0, 11, 18);
     Get<Addr>("stat_install_addr")("127.0.0.1", receiver.port());
     EXPECT_EQ(Get<Install>("stat_install")(3), 1);
-    EXPECT_EQ(receiver.Next(), "{\"kind\":3,\"unionid\":4003,\"appid\":163,\"level\":2,\"version\":\"1.0.11.18\"}");
+    EXPECT_EQ(receiver.Nth(0), "{\"kind\":3,\"unionid\":4003,\"appid\":163,\"level\":2,\"version\":\"1.0.11.18\"}");
     Get<Text>("stat_version")("2.0\"x");
     EXPECT_EQ(Get<Install>("stat_install")(1), 1);
-    EXPECT_EQ(receiver.Next(), "{\"kind\":1,\"unionid\":4003,\"appid\":163,\"level\":2,\"version\":\"2.0\\\"x\"}");
+    EXPECT_EQ(receiver.Nth(1), "{\"kind\":1,\"unionid\":4003,\"appid\":163,\"level\":2,\"version\":\"2.0\\\"x\"}");
     Get<Addr>("stat_install_addr")("127.0.0.1", 0);
     EXPECT_EQ(Get<Install>("stat_install")(1), 0) << "port 0 is no address";
     EXPECT_NE(Journal().find("stat_appid\t163\n"), std::string::npos);
@@ -199,8 +168,8 @@ TEST_F(Rnstat, ActionsGoToTheDispatchAddressAsOneDatagramPerCall) {
     const int two[] = {25104, 25106};
     Get<Multi>("stat_mutilaction")(two, 2, 0);
     Get<Multi>("stat_mutilaction")(two + 1, 1, 0);
-    EXPECT_EQ(receiver.Next(), "{\"actions\":[25104,25106],\"appid\":7,\"unionid\":26300}");
-    EXPECT_EQ(receiver.Next(), "{\"actions\":[25106],\"appid\":7,\"unionid\":26300}");
+    EXPECT_EQ(receiver.Nth(0), "{\"actions\":[25104,25106],\"appid\":7,\"unionid\":26300}");
+    EXPECT_EQ(receiver.Nth(1), "{\"actions\":[25106],\"appid\":7,\"unionid\":26300}");
 }
 
 class RnstatHttp : public Rnstat {
