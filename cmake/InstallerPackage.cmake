@@ -130,16 +130,18 @@ function(_installer_version_from_settings script out)
   set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
 endfunction()
 
-# installer_settings(<output> BASE <settings.lua> OVERRIDES <file.lua>...): a settings script
-# made of the base settings followed by the override files, so later assignments win. It is
-# written at configure time (add_installer() reads the version from it then) and again
-# whenever an input changes.
-function(installer_settings output)
-  cmake_parse_arguments(A "" "BASE" "OVERRIDES" ${ARGN})
+# joined_lua_source(<output> <part.lua>...): one Lua source made of the parts in order, for
+# installers that differ from the shipped one by a few lines (settings overrides, a probe
+# after the install script). Written at configure time, so add_installer() can read the
+# version from a joined settings script, and again whenever a part changes.
+function(joined_lua_source output)
   set(text "")
-  foreach(part_file ${A_BASE} ${A_OVERRIDES})
+  foreach(part_file ${ARGN})
     file(READ ${part_file} part)
-    string(APPEND text "${part}\n")
+    string(APPEND text "${part}")
+    if(NOT part MATCHES "\n$")
+      string(APPEND text "\n")
+    endif()
   endforeach()
   set(old "")
   if(EXISTS ${output})
@@ -148,5 +150,5 @@ function(installer_settings output)
   if(NOT old STREQUAL text)
     file(WRITE ${output} "${text}")
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A_BASE} ${A_OVERRIDES})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()

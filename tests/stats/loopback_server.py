@@ -11,6 +11,7 @@ in its environment:
     H5_HTTPS_PORT            HTTPS, certificate for 127.0.0.1 and localhost issued by the CA
     H5_HTTPS_WRONGHOST_PORT  HTTPS, certificate issued by the CA for another host name
     H5_HTTPS_UNTRUSTED_PORT  HTTPS, self-signed certificate for 127.0.0.1
+    H5_UDP_PORT              UDP; each datagram is recorded as RECORDS/udp-<n>.txt (n from 1)
     H5_CLOSED_PORT           a port nothing listens on
     H5_HTTP_CA               the CA certificate (PEM), as a Windows path
     H5_HTTP_RECORDS          folder of the requests received, as a Windows path
@@ -21,6 +22,7 @@ answers 500, ".../chunked" sends the body in three chunks, anything else 200 "ok
 """
 import argparse
 import http.server
+import itertools
 import os
 import shutil
 import socket
@@ -112,6 +114,21 @@ def tls(folder, name):
     return context
 
 
+def record_datagrams(records):
+    """A UDP socket on a free loopback port; each datagram becomes RECORDS/udp-<n>.txt."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.1", 0))
+
+    def receive():
+        for n in itertools.count(1):
+            data = sock.recv(65536)
+            with open(os.path.join(records, "udp-%d.txt" % n), "wb") as f:
+                f.write(data)
+
+    threading.Thread(target=receive, daemon=True).start()
+    return sock.getsockname()[1]
+
+
 def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -138,6 +155,7 @@ def main():
     env = dict(os.environ)
     for key, server in servers.items():
         env[key] = str(server.server_address[1])
+    env["H5_UDP_PORT"] = str(record_datagrams(records))
     env["H5_CLOSED_PORT"] = str(closed_port())
     env["H5_HTTP_CA"] = wine_path(os.path.join(args.state, "ca.pem"))
     env["H5_HTTP_RECORDS"] = wine_path(records)

@@ -55,6 +55,9 @@ find "$drive_c" -name '*.lnk' -newer "$state/before-install" | sort | while read
 step "service RUZeruzAdo"
 "$wine_run" "$state" sc query RUZeruzAdo 2>/dev/null | tr -d '\r' || true
 
+step "calls the statistics library received (rnstat.journal in the install folder)"
+cat "$drive_c/Program Files/ZUZeved/rnstat.journal"
+
 step "install report received by the loopback statistics servers"
 for record in "$state"/servers/records/*; do
   [ -e "$record" ] && { echo "${record#"$state"/}:"; cat "$record"; echo; }
