@@ -56,9 +56,10 @@ TEST(UninstallerStandIn, SaysTheRealUninstallerIsNotPartOfTheSample) {
     Child child = Start(PRODUCT_DIR L"\\Uninstall.exe");
     ASSERT_TRUE(child.process);
     HWND box = FindWindowOf(child, L"#32770");
-    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box, nullptr) << "no box; the program ended with " << WaitForExit(child, 0);
+    // The box's window exists before its text control is filled in.
     wchar_t text[512] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text control
+    for (int i = 0; i < 50 && !(IsWindowVisible(box) && GetDlgItemTextW(box, 0xFFFF, text, 512)); ++i) Sleep(100);
     EXPECT_NE(std::wstring(text).find(L"卸载程序不包含在本示例中"), std::wstring::npos) << text;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     EXPECT_EQ(WaitForExit(child), 0u);
