@@ -19,6 +19,7 @@
 
 #include "app/exit_codes.h"
 #include "install_listener.h"
+#include "test_files.h"
 #include "process_runner.h"
 #include "test_paths.h"
 
@@ -190,19 +191,7 @@ TEST(Startup, SilentRunWritesTheDailyLogAndSchedulesTheLogPathForDeletion) {
     EXPECT_NE(log.find("] strAppPath:" + path + "\\Tools\\\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[install_mgr.cpp KillAllToolProcess: "), std::string::npos);
 
-    HKEY key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                            KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-    std::wstring pending(64 * 1024, L'\0');
-    DWORD bytes = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
-    LONG rc = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(pending.data()), &bytes);
-    RegCloseKey(key);
-    ASSERT_EQ(rc, ERROR_SUCCESS);
-    std::wstring logPath = (TempFolder() / L"Install.log").wstring();
-    std::transform(pending.begin(), pending.end(), pending.begin(), towlower);
-    std::transform(logPath.begin(), logPath.end(), logPath.begin(), towlower);
-    EXPECT_NE(pending.find(logPath), std::wstring::npos);
+    EXPECT_TRUE(testsupport::DeletedAtRestart((TempFolder() / L"Install.log").wstring()));
 }
 
 TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {

@@ -418,18 +418,7 @@ TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     const std::wstring moveAway = run.folders.root + L"\\del_reboot";
     EXPECT_TRUE(Contains(TodaysLog(tmpOnC.temp), Narrow(moveAway) + "\\JsZ")) << "moved there";
     EXPECT_TRUE(ReadTree(moveAway).empty()) << "emptied at the end";
-    HKEY key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                            KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-    std::wstring pending(256 * 1024, L'\0');
-    DWORD bytes = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
-    LONG rc = RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(pending.data()), &bytes);
-    RegCloseKey(key);
-    ASSERT_EQ(rc, ERROR_SUCCESS);
-    std::wstring wanted = moveAway;
-    for (std::wstring* text : {&pending, &wanted}) std::transform(text->begin(), text->end(), text->begin(), towlower);
-    EXPECT_NE(pending.find(wanted + L'\0'), std::wstring::npos) << "the folder is deleted at the next restart";
+    EXPECT_TRUE(testsupport::DeletedAtRestart(moveAway)) << "the folder is deleted at the next restart";
 }
 
 // Every option turned off by tags in the installer's name ("@stt": silent, no start).
