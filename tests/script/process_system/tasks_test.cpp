@@ -103,14 +103,17 @@ TEST(TaskKill, TerminatesAProgramThatIgnoresTheCloseRequestAfterThreeSeconds) {
 }
 
 TEST(TaskKill, AnswersTrueWhenThereIsNothingToEnd) {
-    DWORD unused = 0;
-    // An id that is not in use: one above the largest id in the snapshot, rounded to 4.
+    // An id no process has or will get during the run. (The id after the largest one in a
+    // snapshot is the very id Wine gives the next process, which a test running beside this
+    // one may be starting: Wine's desktop process included.)
+    const DWORD unused = 0x7FFFFFFC;
+    bool inUse = false;
     platform::ProcessToolHelp tools;
     tools.ForEachProcess([&](const PROCESSENTRY32W& e) {
-        unused = std::max<DWORD>(unused, e.th32ProcessID);
+        inUse = inUse || e.th32ProcessID == unused;
         return true;
     });
-    unused = (unused + 4) & ~3u;
+    ASSERT_FALSE(inUse);
     const std::string calls[] = {
         "return Lua_TaskKill(" + std::to_string(unused) + ")",
         "return Lua_TaskKill('" + std::to_string(unused) + "')",
