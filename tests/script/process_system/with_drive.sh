@@ -17,4 +17,9 @@ status=0
 "$@" || status=$?
 rm -f "$link"
 "$wine_run" --stop
+# Start the server again here, inside this serial test: a server start runs wineboot, which
+# starts the prefix's services and programs; the next test's first program has been seen to
+# end at once when it raced that start.
+"$wine_run" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+sleep 3
 exit $status
