@@ -13,7 +13,6 @@ namespace service {
 
 namespace {
 
-using UniqueService = platform::UniqueResource<SC_HANDLE, platform::traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
 
 constexpr DWORD kWaitMs = 15000;
 
@@ -46,7 +45,7 @@ bool WaitForState(SC_HANDLE svc, DWORD state) {
     return false;
 }
 
-DWORD CreateOrUpdate(SC_HANDLE scm, const std::wstring& binaryPath, UniqueService& svc) {
+DWORD CreateOrUpdate(SC_HANDLE scm, const std::wstring& binaryPath, platform::UniqueServiceHandle& svc) {
     const DWORD access = SERVICE_CHANGE_CONFIG | SERVICE_START | SERVICE_QUERY_STATUS;
     svc.reset(CreateServiceW(scm, kServiceName, kDisplayName, access, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                              SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -66,9 +65,9 @@ DWORD CreateOrUpdate(SC_HANDLE scm, const std::wstring& binaryPath, UniqueServic
 unsigned long InstallAndStart() {
     const std::wstring binaryPath = QuotedOwnPath();
     if (binaryPath.empty()) return GetLastError();
-    UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    platform::UniqueServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!scm) return GetLastError();
-    UniqueService svc;
+    platform::UniqueServiceHandle svc;
     if (DWORD error = CreateOrUpdate(scm.get(), binaryPath, svc)) return error;
     if (!StartServiceW(svc.get(), 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
         return GetLastError();
@@ -76,9 +75,9 @@ unsigned long InstallAndStart() {
 }
 
 unsigned long StopAndDelete() {
-    UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    platform::UniqueServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!scm) return GetLastError();
-    UniqueService svc(OpenServiceW(scm.get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    platform::UniqueServiceHandle svc(OpenServiceW(scm.get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!svc) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? ERROR_SUCCESS : GetLastError();
     SERVICE_STATUS status{};
     if (ControlService(svc.get(), SERVICE_CONTROL_STOP, &status)) {

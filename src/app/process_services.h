@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/com_support.h"
+
 namespace app {
 
 class ProcessServices {
@@ -14,7 +16,7 @@ public:
     ProcessServices& operator=(const ProcessServices&) = delete;
 
 private:
-    bool comStarted_ = false;
+    platform::ScopedCoInitialize com_;  // started first, stopped last
     ULONG_PTR gdiplusToken_ = 0;
 };
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/exit_codes.h"
-#include "app/kt_base_log.h"
 #include "app/listener_window.h"
 #include "app/process_services.h"
 #include "app/silent_run.h"
 #include "app/single_instance.h"
 #include "app/windowed_run.h"
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "script/orv_script_engine.h"
 #include "ui/install_mgr.h"
@@ -22,9 +22,9 @@ namespace app {
 namespace {
 
 std::wstring StartLog() {
-    std::wstring path = LogFilePath();
+    std::wstring path = platform::LogFilePath();
     DeleteFileW(path.c_str());
-    CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(path).c_str());
+    platform::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(path).c_str());
     return path;
 }
 
@@ -72,18 +72,18 @@ int RunInstaller(HINSTANCE instance) {
     args.Parse(GetCommandLineW());
     SetListenerWindow(ListenerWindowFromArgs(args));
 
-    if (!LoadScripts()) return kExitScriptsNotLoaded;
+    if (!LoadScripts()) return platform::kExitScriptsNotLoaded;
 
     int appId = 0;
     AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
     if (other.anotherRuns && !args.Has(L"InstallSlience")) {
         platform::DebugLine(L"CreateAppInstance return true");
-        return kExitOk;
+        return platform::kExitOk;
     }
 
     RunChosenMode(instance, args, appId);
     MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return kExitOk;
+    return platform::kExitOk;
 }
 
 }  // namespace app

@@ -1,17 +1,16 @@
-// The windowed run. This build has no installer window yet (no skin loader, toolkit or
-// message loop); until it has, a start without the silent switch does what the window
-// does when the user presses the install button on its defaults: the settings' folder,
-// every option of the first view checked (the skin checks them all, the licence box
-// included), the four install events in order, the two user actions the window reports,
-// and the listener told at the end. The statistics module runs around all of it.
+// The windowed run: a start without the silent switch installs as the installer window does
+// when the user presses the install button on its defaults: the settings' folder, every
+// option of the first view checked (the skin checks them all, the licence box included),
+// the four install events in order, the two user actions the window reports, and the
+// listener told at the end. The statistics module runs around all of it.
 #include "app/windowed_run.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "app/kt_base_log.h"
 #include "app/listener_window.h"
+#include "platform/kt_base_log.h"
 #include "platform/unique_resource.h"
 #include "script/orv_script_engine.h"
 #include "stats/kt_stat_module.h"

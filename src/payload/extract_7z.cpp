@@ -7,6 +7,7 @@
 #include "payload/archive_reader.h"
 #include "payload/entry_name.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/unique_resource.h"
 
 namespace payload {
@@ -47,20 +48,6 @@ void ClearReadOnly(const wchar_t* path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-}
-
-// The block stays in memory, so it goes straight to WriteFile in large pieces.
-bool WriteAll(HANDLE file, const Byte* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        size_t left = size - done;
-        DWORD piece = left < kMaxIoPiece ? static_cast<DWORD>(left) : kMaxIoPiece;
-        DWORD written = 0;
-        if (!WriteFile(file, data + done, piece, &written, nullptr)) return false;
-        if (written == 0) break;
-        done += written;
-    }
-    return done == size;
 }
 
 class FolderExtractor {
@@ -160,7 +147,7 @@ int FolderExtractor::WriteFileEntry(UInt32 index, const Byte* data, size_t size)
     int created = CreateWithAnswer(file);
     if (created == kCreateSkip) return kNextEntry;
     if (created != kNextEntry) return created;
-    if (!WriteAll(file.get(), data, size)) return kExtractFileSystem;
+    if (!platform::WriteAll(file.get(), data, size))  // the block stays in memory: large pieces return kExtractFileSystem;
     if (SzBitWithVals_Check(&db_.MTime, index)) {
         FILETIME time = {db_.MTime.Vals[index].Low, db_.MTime.Vals[index].High};
         SetFileTime(file.get(), nullptr, nullptr, &time);

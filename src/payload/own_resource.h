@@ -23,14 +23,7 @@ struct ResourceBytes {
     uint32_t size = 0;
 };
 
-namespace traits {
-struct LoadedResource {
-    static HGLOBAL Invalid() { return nullptr; }
-    static bool IsValid(HGLOBAL h) { return h != nullptr; }
-    static void Close(HGLOBAL h) { FreeResource(h); }
-};
-}  // namespace traits
-using UniqueLoadedResource = platform::UniqueResource<HGLOBAL, traits::LoadedResource>;
+using platform::UniqueLoadedResource;
 
 // Finds, loads and locks resource (type, name) of the running executable.
 bool LoadOwnResource(const wchar_t* type, const ResourceName& name, UniqueLoadedResource& loaded,

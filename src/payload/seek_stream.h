@@ -5,6 +5,8 @@
 
 #include <7zTypes.h>
 
+#include "platform/files.h"
+
 namespace payload {
 
 // Win32 answer to a seek with an origin the decoder does not define.
@@ -12,7 +14,6 @@ constexpr SRes kInvalidSeekOrigin = 87;  // ERROR_INVALID_PARAMETER
 // Win32 answer to a seek before the start of the data.
 constexpr SRes kNegativeSeek = 131;  // ERROR_NEGATIVE_SEEK
 
-// Largest piece handed to ReadFile or WriteFile at once.
-constexpr DWORD kMaxIoPiece = 4 * 1024 * 1024;
+using platform::kMaxIoPiece;
 
 }  // namespace payload

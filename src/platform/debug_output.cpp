@@ -62,6 +62,16 @@ void ReportFailure(const wchar_t* description, const char* file, int line) {
     FormatAndSendVar(L"%sky err:%d\r\n", d, static_cast<int>(error));
 }
 
+void ReportFailureDescribed(const char* file, int line, const wchar_t* format, ...) {
+    DWORD error = GetLastError();
+    va_list args;
+    va_start(args, format);
+    FormatAndSend(format, args);
+    va_end(args);
+    SetLastError(error);
+    ReportFailure(L"", file, line);
+}
+
 void SetDebugLineObserver(DebugLineObserver observer) {
     std::lock_guard<std::mutex> guard(ObserverLock());
     Observer() = std::move(observer);

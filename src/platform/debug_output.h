@@ -14,6 +14,9 @@ void DebugLine(const wchar_t* format, ...);
 
 // The three-line failure report; reads GetLastError() before anything else.
 void ReportFailure(const wchar_t* description, const char* file, int line);
+// A description line (printf-style, as DebugLine) followed by the three failure lines with
+// an empty description; the last error is read before the description line is written.
+void ReportFailureDescribed(const char* file, int line, const wchar_t* format, ...);
 
 // Tests observe the exact wide text of every line (Wine hands a debugger only ANSI text).
 // The observer is called on the writing thread, after the line is sent.
@@ -24,3 +27,5 @@ void SetDebugLineObserver(DebugLineObserver observer);
 
 // Report a failed platform call at this source position: REPORT_FAILURE(L"OpenSCManager failed!").
 #define REPORT_FAILURE(description) ::platform::ReportFailure((description), __FILE__, __LINE__)
+// The same after a line of its own: REPORT_FAILURE_DESCRIBED(L"LoadLibrary %s Failed!\r\n", path).
+#define REPORT_FAILURE_DESCRIBED(...) ::platform::ReportFailureDescribed(__FILE__, __LINE__, __VA_ARGS__)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winsvc.h>
 
 #include <utility>
 
@@ -62,6 +63,11 @@ using UniqueFindHandle = UniqueResource<HANDLE, traits::FindHandle>;
 using UniqueHKey = UniqueResource<HKEY, traits::Simple<HKEY, nullptr, RegCloseKey>>;
 using UniqueModule = UniqueResource<HMODULE, traits::Simple<HMODULE, nullptr, FreeLibrary>>;
 using UniqueLocal = UniqueResource<HLOCAL, traits::Simple<HLOCAL, nullptr, LocalFree>>;
+// Service control manager and service handles.
+using UniqueServiceHandle =
+    UniqueResource<SC_HANDLE, traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
+// A loaded resource (FreeResource is a no-op on current Windows, kept for the contract).
+using UniqueLoadedResource = UniqueResource<HGLOBAL, traits::Simple<HGLOBAL, nullptr, FreeResource>>;
 
 // Runs a callable when the scope ends, unless dismissed.
 template <typename F>

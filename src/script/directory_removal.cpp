@@ -5,16 +5,12 @@
 #include <shlwapi.h>
 
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/unique_resource.h"
 #include "script/orv_script_engine.h"
 
 namespace script {
 namespace {
-
-bool IsDotEntry(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0);
-}
 
 bool IsLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -52,21 +48,16 @@ void DeleteTree(const std::wstring& folderPath, const OnDeleteFailed* onFailed) 
     }
     wchar_t pattern[MAX_PATH] = {};
     if (!PathCombineW(pattern, folderPath.c_str(), L"*.*")) return;
-    WIN32_FIND_DATAW entry;
-    platform::UniqueFindHandle search(FindFirstFileW(pattern, &entry));
-    if (!search) return;
     const std::wstring folder = EntryFolder(pattern);
-    do {
-        if (IsDotEntry(entry)) continue;
+    bool listed = platform::ForEachDirectoryEntry(pattern, [&](const WIN32_FIND_DATAW& entry) {
         std::wstring path = folder + L"\\" + entry.cFileName;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             DeleteTree(path, onFailed);
         } else {
             DeleteOneFile(path, entry.dwFileAttributes, onFailed);
         }
-    } while (FindNextFileW(search.get(), &entry));
-    search.reset();
-    RemoveFolder(folderPath);
+    });
+    if (listed) RemoveFolder(folderPath);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 
 #include <optional>
 
-#include "app/exit_codes.h"
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
+#include "platform/files.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
 
@@ -35,16 +36,6 @@ int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstr
     return SHFileOperationW(&op);
 }
 
-// A destination that does not exist names the new item; Wine's move refuses to create its
-// folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
-void CreateParentFolder(const std::wstring& destination) {
-    if (PathExists(destination)) return;
-    wchar_t parent[MAX_PATH] = {};
-    lstrcpynW(parent, destination.c_str(), MAX_PATH);
-    if (PathRemoveFileSpecW(parent) && parent[0] && !PathExists(parent))
-        SHCreateDirectoryExW(nullptr, parent, nullptr);
-}
-
 // Copy and move: same checks, same messages but for the verb.
 int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLAGS flags,
                  const wchar_t* verb) {
@@ -54,7 +45,9 @@ int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_F
         return PushBoolean(L, false);
     }
     std::wstring destination = ExpandPath(ArgText(L, 2));
-    if (operation == FO_MOVE) CreateParentFolder(destination);
+    // A destination that does not exist names the new item; Wine's move refuses to create
+    // its folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
+    if (operation == FO_MOVE) platform::CreateParentFolder(destination);
     int result = ShellFileOperation(operation, source, &destination, flags);
     // Some shells answer 0 for a move they could not do (a source held open without
     // sharing stays where it was); a move is done only when the source is gone.
@@ -120,7 +113,7 @@ int Lua_DeleteFile(lua_State* L) {
         if (result == 0) return PushBoolean(L, true);
         int answer = AskAboutFailedDeletion(path);
         if (answer == IDRETRY) continue;
-        if (answer == IDABORT) ExitProcess(app::kExitAbortedByUser);
+        if (answer == IDABORT) ExitProcess(platform::kExitAbortedByUser);
         platform::DebugLine(L"Delete %s failed!\r\n", path.c_str());
         platform::DebugLine(L"SHFileOperation error code : %#x\r\n", result);
         return PushBoolean(L, answer == IDIGNORE);

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_launch.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/privileges.h"
+#include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
@@ -26,13 +27,6 @@ bool IsVerb(const std::wstring& verb, std::initializer_list<const wchar_t*> name
 // The shell does not report the outcome of pinning reliably; these count as done.
 bool IsPinVerb(const std::wstring& verb) {
     return IsVerb(verb, {L"Startpin", L"Startunpin", L"Taskbarpin", L"Taskbarunpin"});
-}
-
-std::wstring FolderOf(const std::wstring& file) {
-    std::vector<wchar_t> folder(file.begin(), file.end());
-    folder.push_back(L'\0');
-    PathRemoveFileSpecW(folder.data());
-    return folder.data();
 }
 
 const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
@@ -57,7 +51,7 @@ bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
 
 // WinExec values above 31 mean the shell process was started; lower ones are errors.
 bool StartedViaExplorer(const std::wstring& file, const std::wstring& parameters) {
-    return app::LaunchViaExplorer(file, parameters) > 31;
+    return platform::LaunchViaExplorer(file, parameters) > 31;
 }
 
 }  // namespace
@@ -71,11 +65,10 @@ int Lua_Exec(lua_State* L) {
         if (!PathFileExistsW(file.c_str())) {
             bool nothingToUnpin = IsVerb(verb, {L"Startunpin", L"Taskbarunpin"});
             if (!nothingToUnpin) ReportNotExists(L"Lua_Exec", file);
-            lua_pushboolean(L, nothingToUnpin);
-            return 1;
+            return PushBoolean(L, nothingToUnpin);
         }
         parameters = ArgText(L, 3);
-        folder = FolderOf(file);
+        folder = platform::FolderOf(file);
     }
     bool result;
     if (ArgFlag(L, 5)) {
@@ -87,23 +80,19 @@ int Lua_Exec(lua_State* L) {
                                        NullIfEmpty(folder), SW_SHOWNORMAL);
         result = reinterpret_cast<INT_PTR>(code) > 32 || IsPinVerb(verb);
     }
-    lua_pushboolean(L, result);
-    return 1;
+    return PushBoolean(L, result);
 }
 
 int Lua_ExplorerExec(lua_State* L) {
-    lua_pushboolean(L, StartedViaExplorer(ArgText(L, 1), ArgText(L, 2)));
-    return 1;
+    return PushBoolean(L, StartedViaExplorer(ArgText(L, 1), ArgText(L, 2)));
 }
 
 int Lua_ShellExec(lua_State* L) {
-    lua_pushboolean(L, ShellExecuteHidden(L"open", ArgText(L, 1), ArgText(L, 2), L"", false));
-    return 1;
+    return PushBoolean(L, ShellExecuteHidden(L"open", ArgText(L, 1), ArgText(L, 2), L"", false));
 }
 
 int Lua_SCM(lua_State* L) {
-    lua_pushboolean(L, ControlServiceAndWait(ArgText(L, 1), ArgText(L, 2)));
-    return 1;
+    return PushBoolean(L, ControlServiceAndWait(ArgText(L, 1), ArgText(L, 2)));
 }
 
 int Lua_EnablePrivilege(lua_State* L) {
@@ -111,16 +100,14 @@ int Lua_EnablePrivilege(lua_State* L) {
     int top = lua_gettop(L);
     std::wstring name = ArgText(L, top >= 2 ? top - 1 : top + 1);
     bool enable = ArgFlag(L, top >= 1 ? top : 1);
-    lua_pushboolean(L, platform::SetProcessPrivilege(name.c_str(), enable));
-    return 1;
+    return PushBoolean(L, platform::SetProcessPrivilege(name.c_str(), enable));
 }
 
 int Lua_ExitWindows(lua_State* L) {
     platform::SetProcessPrivilege(L"SeShutdownPrivilege", true);
     UINT flags = static_cast<UINT>(ArgInteger(L, 1));
     DWORD reason = static_cast<DWORD>(ArgInteger(L, 2));
-    lua_pushboolean(L, ExitWindowsEx(flags, reason) != FALSE);
-    return 1;
+    return PushBoolean(L, ExitWindowsEx(flags, reason) != FALSE);
 }
 
 }  // namespace script

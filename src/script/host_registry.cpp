@@ -8,9 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/com_support.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/unique_resource.h"
-#include "script/com_support.h"
 #include "script/host_conventions.h"
 #include "script/orv_script_engine.h"
 #include "script/registry_tree.h"
@@ -123,12 +124,10 @@ int Lua_RegDel(lua_State* L) {
 }
 
 int Lua_CreateShortcut(lua_State* L) {
-    ScopedCoInitialize com;
+    platform::ScopedCoInitialize com;
     std::wstring target = ArgText(L, 1);
     std::wstring linkPath = ExpandPath(ArgText(L, 2));
-    wchar_t folder[MAX_PATH] = {};
-    lstrcpynW(folder, linkPath.c_str(), MAX_PATH);
-    if (PathRemoveFileSpecW(folder) && folder[0] && !PathExists(folder)) SHCreateDirectory(nullptr, folder);
+    platform::CreateParentFolder(linkPath);
     if (PathIsURLW(target.c_str())) return PushBoolean(L, SaveInternetShortcut(target, linkPath));
     ShellLinkProperties link;
     link.target = ExpandPath(target);
@@ -142,7 +141,7 @@ int Lua_CreateShortcut(lua_State* L) {
 
 // Runs the library's own registration entry point inside this process.
 int Lua_RegSvr32(lua_State* L) {
-    ScopedOleInitialize ole;
+    platform::ScopedOleInitialize ole;
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) {
         ReportNotExists(L"Lua_RegSvr32", path);
@@ -150,8 +149,7 @@ int Lua_RegSvr32(lua_State* L) {
     }
     platform::UniqueModule library(LoadLibraryW(path.c_str()));
     if (!library) {
-        platform::DebugLine(L"Fun:%s, Description: LoadLibrary %s Failed!\r\n", L"Lua_RegSvr32", path.c_str());
-        REPORT_FAILURE(L"");
+        REPORT_FAILURE_DESCRIBED(L"Fun:%s, Description: LoadLibrary %s Failed!\r\n", L"Lua_RegSvr32", path.c_str());
         return PushBoolean(L, false);
     }
     const char* entryName = ArgFlag(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
@@ -191,8 +189,7 @@ int Lua_RegVarByCSIDL(lua_State* L) {
     int csidl = ArgInteger(L, 2);
     wchar_t folder[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE)) {
-        platform::DebugLine(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
-        REPORT_FAILURE(L"");
+        REPORT_FAILURE_DESCRIBED(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
         return PushBoolean(L, false);
     }
     if (!SetEnvironmentVariableW(ArgText(L, 1).c_str(), folder)) {

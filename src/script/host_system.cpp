@@ -11,13 +11,13 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include "app/kt_base_log.h"
 #include "platform/debug_output.h"
+#include "platform/http_client.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
-#include "stats/http_client.h"
 
 namespace script {
 namespace {
@@ -59,8 +59,7 @@ int Lua_IsWow64(lua_State* L) {
         auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(proc));
         isWow64(GetCurrentProcess(), &wow64);
     }
-    lua_pushboolean(L, wow64 != FALSE);
-    return 1;
+    return PushBoolean(L, wow64 != FALSE);
 }
 
 int Lua_GetModuleFileName(lua_State* L) {
@@ -129,17 +128,15 @@ int Lua_HttpPost(lua_State* L) {
     std::string url = ArgRawBytes(L, 1);
     std::string body = ArgRawBytes(L, 2);
     if (url.empty()) {
-        lua_pushboolean(L, 0);
-        return 1;
+        return PushBoolean(L, false);
     }
     // Certificates of HTTPS peers are checked (the client's default); only the transfer
     // result counts, so an error page from the server is still a completed post.
-    stats::CHttpClient client;
+    platform::CHttpClient client;
     std::string response;
     int code = client.Post(url.c_str(), body.c_str(), &response);
     platform::DebugLine(L"Post Url code: %d", code);
-    lua_pushboolean(L, code == 0);
-    return 1;
+    return PushBoolean(L, code == 0);
 }
 
 }  // namespace script

@@ -26,8 +26,7 @@ DWORD ProcessFromArgument(lua_State* L, platform::ProcessToolHelp& tools) {
 int PushKillResult(lua_State* L) {
     platform::ProcessToolHelp tools;
     DWORD pid = ProcessFromArgument(L, tools);
-    lua_pushboolean(L, pid == platform::kNoProcess || platform::KillProcessById(pid));
-    return 1;
+    return PushBoolean(L, pid == platform::kNoProcess || platform::KillProcessById(pid));
 }
 
 }  // namespace

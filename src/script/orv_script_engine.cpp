@@ -12,9 +12,10 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/exit_codes.h"
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
 #include "platform/text.h"
+#include "platform/unique_resource.h"
 #include "script/dll_calls.h"
 #include "script/host_functions.h"
 #include "script/value_types.h"
@@ -86,30 +87,23 @@ ORVScriptEngine::~ORVScriptEngine() {
 
 bool ORVScriptEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
     HRSRC found = FindResourceW(nullptr, name, type);
-    HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+    platform::UniqueLoadedResource loaded(found ? LoadResource(nullptr, found) : nullptr);
     if (!loaded) {
-        DWORD error = GetLastError();  // writing the first line may change it
-        platform::DebugLine(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
-        SetLastError(error);
-        REPORT_FAILURE(L"");
+        REPORT_FAILURE_DESCRIBED(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
         return false;
     }
-    const void* bytes = LockResource(loaded);
+    const void* bytes = LockResource(loaded.get());
     if (!bytes) {
         REPORT_FAILURE(L"LockResource failed.");
-        FreeResource(loaded);
         return false;
     }
     DWORD size = SizeofResource(nullptr, found);
     if (size == 0) {
         platform::DebugLine(L"ResSize == 0\r\n");
-        FreeResource(loaded);
         return false;
     }
     std::string chunkName = platform::WideToAnsi(name);
-    bool ok = DoBuffer(static_cast<const char*>(bytes), size, chunkName.c_str());
-    FreeResource(loaded);
-    return ok;
+    return DoBuffer(static_cast<const char*>(bytes), size, chunkName.c_str());
 }
 
 bool ORVScriptEngine::DoBuffer(const char* data, size_t size, const char* chunkName) {
@@ -192,7 +186,7 @@ int TracebackHandler(lua_State* L) {
     shown += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
     MessageBoxW(nullptr, shown.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
     // A failed run must not look like a successful install to whoever started it.
-    ExitProcess(app::kExitScriptError);
+    ExitProcess(platform::kExitScriptError);
 }
 
 void AppendCallStack(lua_State* L, int level, std::string& text) {

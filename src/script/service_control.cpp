@@ -7,20 +7,9 @@
 namespace script {
 namespace {
 
-using UniqueServiceHandle =
-    platform::UniqueResource<SC_HANDLE, platform::traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
-
 DWORD PollInterval(DWORD waitHint) {
     if (waitHint < kServiceMinPollMs) return kServiceMinPollMs;
     return waitHint > kServiceMaxPollMs ? kServiceMaxPollMs : waitHint;
-}
-
-// "<first line>" followed by the three plain file, line and error lines.
-void ReportWithPlainLines(const wchar_t* format, const char* file, int line) {
-    DWORD error = GetLastError();
-    platform::DebugLine(format, L"Lua_SCM");
-    SetLastError(error);
-    platform::ReportFailure(L"", file, line);
 }
 
 enum class WaitResult { kReached, kQueryFailed, kNoProgress };
@@ -48,11 +37,11 @@ bool Wait(SC_HANDLE service, DWORD wanted, const SERVICE_STATUS& status) {
         case WaitResult::kReached:
             return true;
         case WaitResult::kQueryFailed:
-            ReportWithPlainLines(L"Unknow Error in fun:%s\r\n", __FILE__, __LINE__);
+            REPORT_FAILURE_DESCRIBED(L"Unknow Error in fun:%s\r\n", L"Lua_SCM");
             return false;
         case WaitResult::kNoProgress:
             SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
-            ReportWithPlainLines(L"Service wait timed out in fun:%s\r\n", __FILE__, __LINE__);
+            REPORT_FAILURE_DESCRIBED(L"Service wait timed out in fun:%s\r\n", L"Lua_SCM");
             return false;
     }
     return false;
@@ -61,13 +50,13 @@ bool Wait(SC_HANDLE service, DWORD wanted, const SERVICE_STATUS& status) {
 }  // namespace
 
 bool ControlServiceAndWait(const std::wstring& serviceName, const std::wstring& action) {
-    UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE));
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE));
     if (!manager) {
         REPORT_FAILURE(L"OpenSCManager failed!");
         return false;
     }
-    UniqueServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(),
-                                             SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
+    platform::UniqueServiceHandle service(OpenServiceW(manager.get(), serviceName.c_str(),
+                                                       SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
     if (!service) {
         if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;  // nothing to do
         REPORT_FAILURE(L"OpenService failed!");
@@ -94,7 +83,7 @@ bool ControlServiceAndWait(const std::wstring& serviceName, const std::wstring& 
         }
         return Wait(service.get(), SERVICE_STOPPED, status);
     }
-    ReportWithPlainLines(L"Unknow Error in fun:%s\r\n", __FILE__, __LINE__);
+    REPORT_FAILURE_DESCRIBED(L"Unknow Error in fun:%s\r\n", L"Lua_SCM");
     return false;
 }
 

@@ -7,21 +7,21 @@
 // After shlobj.h: it needs the COM interface macros.
 #include <intshcut.h>
 
+#include "platform/com_support.h"
 #include "platform/debug_output.h"
-#include "script/com_support.h"
+#include "platform/files.h"
 
 namespace script {
 namespace {
 
 // "<step> <text> failed!" followed by the three plain failure lines.
 bool StepFailed(const wchar_t* step, const std::wstring& text) {
-    platform::DebugLine(L"%s %s failed!\r\n", step, text.c_str());
-    REPORT_FAILURE(L"");
+    REPORT_FAILURE_DESCRIBED(L"%s %s failed!\r\n", step, text.c_str());
     return false;
 }
 
 bool Save(IUnknown* object, const std::wstring& linkPath) {
-    ComRef<IPersistFile> file;
+    platform::ComRef<IPersistFile> file;
     if (FAILED(object->QueryInterface(IID_IPersistFile, file.put()))) {
         REPORT_FAILURE(L"QueryInterface IID_IPersistFile failed!");
         return false;
@@ -31,17 +31,10 @@ bool Save(IUnknown* object, const std::wstring& linkPath) {
     return true;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    wchar_t folder[MAX_PATH] = {};
-    lstrcpynW(folder, path.c_str(), MAX_PATH);
-    PathRemoveFileSpecW(folder);
-    return folder;
-}
-
 }  // namespace
 
 bool SaveShellLink(const ShellLinkProperties& link, const std::wstring& linkPath) {
-    ComRef<IShellLinkW> shellLink;
+    platform::ComRef<IShellLinkW> shellLink;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_ALL, IID_IShellLinkW, shellLink.put()))) {
         REPORT_FAILURE(L"CoCreateInstance(CLSID_ShellLink) failed!");
         return false;
@@ -51,13 +44,13 @@ bool SaveShellLink(const ShellLinkProperties& link, const std::wstring& linkPath
     if (link.description && FAILED(shellLink->SetDescription(link.description->c_str())))
         return StepFailed(L"SetDescription", *link.description);
     if (FAILED(shellLink->SetPath(link.target.c_str()))) return StepFailed(L"SetPath", link.target);
-    std::wstring folder = FolderOf(link.target);
+    std::wstring folder = platform::FolderOf(link.target);
     if (FAILED(shellLink->SetWorkingDirectory(folder.c_str()))) return StepFailed(L"SetWorkingDirectory", folder);
     return Save(shellLink.get(), linkPath);
 }
 
 bool SaveInternetShortcut(const std::wstring& url, const std::wstring& linkPath) {
-    ComRef<IUniformResourceLocatorW> shortcut;
+    platform::ComRef<IUniformResourceLocatorW> shortcut;
     if (FAILED(CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_ALL, IID_IUniformResourceLocatorW,
                                 shortcut.put()))) {
         REPORT_FAILURE(L"CoCreateInstance(CLSID_InternetShortcut) failed!");

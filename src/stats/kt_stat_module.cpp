@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/kt_base_log.h"
+#include "platform/files.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "stats/stat_endpoints.h"
 
@@ -28,11 +29,6 @@ std::wstring OwnExePath() {
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return L"";
     return std::wstring(path, length);
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-    std::wstring::size_type slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
 }
 
 // The channel the product was downloaded from. Anything but a REG_DWORD that fits the
@@ -122,7 +118,9 @@ bool KTStatModule::Init(int productId, const std::wstring& productKey, const std
     platform::ScopeExit startWorker([this] { Start(); });
 
     std::wstring exePath = OwnExePath();
-    std::wstring libraryPath = FolderOf(exePath) + L"rnstat.dll";
+    std::wstring folder = platform::FolderOf(exePath);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    std::wstring libraryPath = folder + L"rnstat.dll";
     library_.reset(exePath.empty() ? nullptr : LoadLibraryW(libraryPath.c_str()));
     if (!library_) {
         DWORD error = GetLastError();

@@ -1,7 +1,7 @@
 // Binding the statistics library's exports by name.
 #include "stats/stat_exports.h"
 
-#include "app/kt_base_log.h"
+#include "platform/kt_base_log.h"
 
 namespace stats {
 namespace {

@@ -2,12 +2,10 @@
 // and workers that live inside a COM/OLE apartment of their own.
 #include "stats/thread_pool.h"
 
-#include <objbase.h>
-#include <ole2.h>
-
 #include <exception>
 #include <utility>
 
+#include "platform/com_support.h"
 #include "platform/debug_output.h"
 
 namespace stats {
@@ -17,20 +15,11 @@ namespace {
 thread_local const ThreadPoolImpl* tCurrentPool = nullptr;
 
 // Tasks may use COM and OLE (shell and drag-and-drop objects); each worker is one
-// apartment for its whole life. Only successful initialisations are balanced.
-class WorkerApartment {
-public:
-    WorkerApartment() : com_(CoInitialize(nullptr)), ole_(OleInitialize(nullptr)) {}
-    ~WorkerApartment() {
-        if (SUCCEEDED(ole_)) OleUninitialize();
-        if (SUCCEEDED(com_)) CoUninitialize();
-    }
-    WorkerApartment(const WorkerApartment&) = delete;
-    WorkerApartment& operator=(const WorkerApartment&) = delete;
-
-private:
-    HRESULT com_;
-    HRESULT ole_;
+// apartment for its whole life. Only successful initialisations are balanced, OLE's
+// before COM's (the members' reverse order).
+struct WorkerApartment {
+    platform::ScopedCoInitialize com;
+    platform::ScopedOleInitialize ole;
 };
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include <windows.h>
 #include <shlwapi.h>
-#include <tlhelp32.h>
 
-#include "app/kt_base_log.h"
+#include "platform/files.h"
+#include "platform/kt_base_log.h"
+#include "platform/process_list.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/orv_script_engine.h"
@@ -17,10 +18,7 @@ namespace {
 constexpr DWORD kAllProcessAccess = 0x1FFFFF;
 constexpr UINT kToolExitCode = 10000;
 
-bool IsSubfolder(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(entry.cFileName, L".") != 0 &&
-           wcscmp(entry.cFileName, L"..") != 0;
-}
+bool IsSubfolder(const WIN32_FIND_DATAW& entry) { return entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY; }
 
 // Case-sensitive on purpose: only ".exe" as the product ships its tools.
 bool IsToolProgram(const WIN32_FIND_DATAW& entry) {
@@ -29,14 +27,11 @@ bool IsToolProgram(const WIN32_FIND_DATAW& entry) {
 }
 
 void KillToolsIn(const std::wstring& sub) {
-    WIN32_FIND_DATAW entry;
-    platform::UniqueFindHandle search(FindFirstFileW((sub + L"\\*.*").c_str(), &entry));
-    if (!search) return;
-    do {
-        if (!IsToolProgram(entry)) continue;
+    platform::ForEachDirectoryEntry(sub + L"\\*.*", [](const WIN32_FIND_DATAW& entry) {
+        if (!IsToolProgram(entry)) return;
         KT_LOG("2:----{}", platform::WideToAnsi(entry.cFileName));
         CInstallMgr::KillProcessesByName({entry.cFileName});
-    } while (FindNextFileW(search.get(), &entry));
+    });
 }
 
 }  // namespace
@@ -64,24 +59,16 @@ void CInstallMgr::KillAllToolProcess() {
     std::wstring tools =
         script::ORVScriptEngine::Instance().GetGlobalString("global_install_path") + L"\\" + L"Tools\\";
     KT_LOG("strAppPath:{}", platform::WideToUtf8(tools));
-    WIN32_FIND_DATAW entry;
-    platform::UniqueFindHandle search(FindFirstFileW((tools + L"\\*.*").c_str(), &entry));
-    if (!search) return;
-    do {
-        if (!IsSubfolder(entry)) continue;
+    platform::ForEachDirectoryEntry(tools + L"\\*.*", [&](const WIN32_FIND_DATAW& entry) {
+        if (!IsSubfolder(entry)) return;
         std::wstring sub = tools + entry.cFileName;
         KT_LOG("{}", platform::WideToAnsi(sub));
         KillToolsIn(sub);
-    } while (FindNextFileW(search.get(), &entry));
+    });
 }
 
 void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
-    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return;
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof process;
-    for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
-         more = Process32NextW(snapshot.get(), &process)) {
+    platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& process) {
         for (const std::wstring& name : names) {
             if (_wcsicmp(process.szExeFile, name.c_str()) != 0) continue;
             // Another user's or a protected process cannot be opened and keeps running.
@@ -89,7 +76,8 @@ void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
             if (handle) TerminateProcess(handle.get(), kToolExitCode);
             break;
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace ui

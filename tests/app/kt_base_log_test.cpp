@@ -14,7 +14,7 @@
 #include <regex>
 #include <string>
 
-#include "app/kt_base_log.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +82,7 @@ TEST(CleanOldLogs, DeletesOnlyEarlierDailyLogsOfTheBaseName) {
     for (const File& f : files) WriteFile(folder.path() / f.name, "x");
     fs::create_directories(folder.path() / "Install_2024-11-07.log");  // a folder is not a log file
 
-    app::CleanOldLogs(folder.Ansi().c_str(), "Install");
+    platform::CleanOldLogs(folder.Ansi().c_str(), "Install");
 
     for (const File& f : files) EXPECT_EQ(fs::exists(folder.path() / f.name), f.survives) << f.name;
     EXPECT_TRUE(fs::is_directory(folder.path() / "Install_2024-11-07.log"));
@@ -96,7 +96,7 @@ TEST(CleanOldLogs, AFolderThatCannotBeListedIsReportedOnStandardOutput) {
     FILE* file = _wfopen(captured.c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     _dup2(_fileno(file), _fileno(stdout));
-    app::CleanOldLogs((folder.Ansi() + "\\missing").c_str(), "Install");
+    platform::CleanOldLogs((folder.Ansi() + "\\missing").c_str(), "Install");
     fflush(stdout);
     _dup2(saved, _fileno(stdout));
     _close(saved);
@@ -111,8 +111,8 @@ TEST(KTBaseLog, WritesDatedRecordsWithThePatternAndAppends) {
     WriteFile(folder.path() / "Install_2000-01-01.log", "old");
 
     std::string path = folder.Ansi() + "\\Install.log";
-    app::CKTBaseLog::Instance().InitLogger(path.c_str());
-    auto logger = app::CKTBaseLog::Instance().GetLogger();
+    platform::CKTBaseLog::Instance().InitLogger(path.c_str());
+    auto logger = platform::CKTBaseLog::Instance().GetLogger();
     ASSERT_TRUE(logger);
     EXPECT_EQ(spdlog::get("both"), logger);
     int line = __LINE__ + 1;
@@ -135,12 +135,12 @@ TEST(KTBaseLog, WritesDatedRecordsWithThePatternAndAppends) {
 TEST(KTBaseLog, ALogThatCannotBeCreatedLeavesNoLoggerAndWritersSkip) {
     ScratchFolder folder("nolog");
     WriteFile(folder.path() / "afile", "a file, not a folder");
-    auto before = app::CKTBaseLog::Instance().GetLogger();
+    auto before = platform::CKTBaseLog::Instance().GetLogger();
     std::string path = folder.Ansi() + "\\afile\\Install.log";
-    app::CKTBaseLog::Instance().InitLogger(path.c_str());
-    EXPECT_EQ(app::CKTBaseLog::Instance().GetLogger(), before);
+    platform::CKTBaseLog::Instance().InitLogger(path.c_str());
+    EXPECT_EQ(platform::CKTBaseLog::Instance().GetLogger(), before);
     if (!before) {
-        EXPECT_FALSE(app::CKTBaseLog::Instance().GetLogger());
+        EXPECT_FALSE(platform::CKTBaseLog::Instance().GetLogger());
     }
     KT_LOG("nothing to write to {}", 1);  // must not crash
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "afile"));
@@ -151,7 +151,7 @@ TEST(KTBaseLog, LogFilePathIsInstallLogInTheTemporaryFolder) {
     GetTempPathW(MAX_PATH, temp);
     std::wstring expected = temp;
     if (expected.back() != L'\\') expected += L'\\';
-    EXPECT_EQ(app::LogFilePath(), expected + L"Install.log");
+    EXPECT_EQ(platform::LogFilePath(), expected + L"Install.log");
 }
 
 }  // namespace

@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/exit_codes.h"
 #include "install_listener.h"
-#include "test_files.h"
+#include "message_box.h"
+#include "platform/exit_codes.h"
 #include "process_runner.h"
+#include "test_files.h"
 #include "test_paths.h"
 
 namespace fs = std::filesystem;
@@ -105,9 +106,7 @@ struct ErrorBox {
     std::wstring text;
 };
 
-std::wstring ImageNameOf(HWND window) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
+std::wstring ImageNameOf(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return L"";
     wchar_t path[MAX_PATH] = {};
@@ -117,37 +116,14 @@ std::wstring ImageNameOf(HWND window) {
     return fs::path(path).filename().wstring();
 }
 
-BOOL CALLBACK LongestStatic(HWND child, LPARAM param) {
-    wchar_t cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    if (_wcsicmp(cls, L"Static") != 0) return TRUE;
-    wchar_t text[4096] = {};
-    GetWindowTextW(child, text, 4096);
-    auto* longest = reinterpret_cast<std::wstring*>(param);
-    if (wcslen(text) > longest->size()) *longest = text;
-    return TRUE;
+ErrorBox WaitForErrorBox(const std::wstring& imageName, DWORD timeoutMs = 30000) {
+    testsupport::BoxQuery query{kBoxCaption,
+                                [&](DWORD pid) { return _wcsicmp(ImageNameOf(pid).c_str(), imageName.c_str()) == 0; }, {}};
+    HWND box = testsupport::WaitForMessageBox(query, timeoutMs);
+    return box ? ErrorBox{box, testsupport::MessageBoxText(box)} : ErrorBox{};
 }
 
-ErrorBox WaitForErrorBox(const std::wstring& imageName, int timeoutMs = 30000) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        for (HWND w = FindWindowW(L"#32770", kBoxCaption); w; w = FindWindowExW(nullptr, w, L"#32770", kBoxCaption)) {
-            if (_wcsicmp(ImageNameOf(w).c_str(), imageName.c_str()) != 0) continue;
-            ErrorBox box{w, L""};
-            EnumChildWindows(w, LongestStatic, reinterpret_cast<LPARAM>(&box.text));
-            return box;
-        }
-        Sleep(50);
-    }
-    return {};
-}
-
-void AnswerOk(const ErrorBox& box) {
-    HWND ok = GetDlgItem(box.window, IDOK);
-    if (ok)
-        PostMessageW(ok, BM_CLICK, 0, 0);
-    else
-        PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-}
+void AnswerOk(const ErrorBox& box) { testsupport::PressBoxButton(box.window, IDOK); }
 
 size_t IndexOf(const debugrun::ProcessResult& r, const std::wstring& line) {
     return static_cast<size_t>(std::find(r.debugLines.begin(), r.debugLines.end(), line) - r.debugLines.begin());
@@ -161,7 +137,7 @@ TEST(Startup, ForcedSilentRunRunsTheEventsInOrderAndTellsTheListener) {
     Listener listener;
     auto result = run.Start(kInstaller, listener.Argument() + L" /InstallSlience true");
     ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
 
     size_t name = IndexOf(result, L"ky  szObjectName = " + run.mutex + L" ");
     size_t marked = IndexOf(result, L"ky global_ss_install==true ~!\r\n");
@@ -181,7 +157,7 @@ TEST(Startup, ForcedSilentRunRunsTheEventsInOrderAndTellsTheListener) {
 TEST(Startup, SilentRunWritesTheDailyLogAndSchedulesTheLogPathForDeletion) {
     InstallerRun run;
     auto result = run.Start(kInstaller, L"/InstallSlience true");
-    ASSERT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t name[64];
@@ -199,21 +175,21 @@ TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {
     run.enableSilent = true;
     run.requestSilent = true;
     auto result = run.Start(kInstaller, L"");
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_TRUE(HasLine(result, L"ky start ss install!"));
     std::vector<std::string> trace = run.Trace();
     ASSERT_EQ(trace.size(), 5u);
     EXPECT_EQ(trace[4], run.Event("ORVSE_AfterComplete", true));
 }
 
-// Without the silent switch the windowed run starts; this build has no window, so it
-// installs with the window's defaults and tells the listener, but never claims silence.
+// Without the silent switch the windowed run starts: it installs with the window's
+// defaults and tells the listener, but never claims silence.
 TEST(Startup, WindowedRunWithoutAWindowInstallsWithTheDefaults) {
     InstallerRun run;
     run.requestSilent = true;  // asked for, but not allowed
     Listener listener;
     auto result = run.Start(kInstaller, listener.Argument() + L" /InstallSlience TRUE");
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_FALSE(HasLine(result, L"ky start ss install!"));
     std::vector<std::string> expected = {"ORVSE_BeforeInit ss=true path=nil"};
     for (int i = 1; i < 5; ++i) expected.push_back(run.Event(kEvents[i], true));
@@ -235,7 +211,7 @@ TEST(Startup, AScriptErrorShowsTheBoxWithTheCallStackAndEndsWithItsCode) {
         AnswerOk(box);
         child.join();
 
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitScriptError)) << kEvents[failing];
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitScriptError)) << kEvents[failing];
         // The error text (no position: the chunk has no line information), the stack from
         // the handler outwards, then the feedback sentence right after the last line.
         const std::wstring head =
@@ -276,7 +252,7 @@ TEST(Startup, ScriptsThatDoNotLoadEndWithTheirCode) {
     for (const Case& c : cases) {
         InstallerRun run;
         auto result = run.Start(kAppDir + c.exe, L"/InstallSlience true");
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitScriptsNotLoaded)) << c.exe;
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitScriptsNotLoaded)) << c.exe;
         size_t previous = 0;
         for (const std::wstring& line : c.lines) {
             size_t at = IndexOf(result, line);
@@ -302,7 +278,7 @@ TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
     InstallerRun second;
     second.mutex = first.mutex;
     auto refused = second.Start(kInstaller, L"");
-    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(platform::kExitOk));
     ASSERT_FALSE(refused.debugLines.empty());
     EXPECT_EQ(refused.debugLines.back(), L"ky CreateAppInstance return true");
     EXPECT_TRUE(second.Trace().empty());
@@ -310,13 +286,13 @@ TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
     InstallerRun third;
     third.mutex = first.mutex;
     auto allowed = third.Start(kInstaller, L"/InstallSlience false");
-    EXPECT_EQ(allowed.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(allowed.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_FALSE(HasLine(allowed, L"ky CreateAppInstance return true"));
     EXPECT_EQ(third.Trace().size(), 5u) << "the key lets it go on, silent or not";
 
     AnswerOk(box);
     firstChild.join();
-    EXPECT_EQ(firstResult.exitCode, static_cast<DWORD>(app::kExitScriptError));
+    EXPECT_EQ(firstResult.exitCode, static_cast<DWORD>(platform::kExitScriptError));
     EXPECT_EQ(first.Trace().size(), 1u);
 }
 

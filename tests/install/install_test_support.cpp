@@ -5,16 +5,17 @@
 
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <sstream>
 
+#include "platform/com_support.h"
+#include "platform/process_list.h"
 #include "platform/unique_resource.h"
-#include "script/com_support.h"
 #include "test_files.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -52,41 +53,36 @@ TestFolders::TestFolders(const std::wstring& name, const std::wstring& base) {
 
 // Programs the install started (regsvr32, the service) may still hold files for a moment.
 TestFolders::~TestFolders() {
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    testsupport::WaitUntil([&] {
         std::error_code error;
         fs::remove_all(root, error);
-        if (!error && !fs::exists(root, error)) return;
-        Sleep(100);
-    }
+        return !error && !fs::exists(root, error);
+    }, 4000, 100);
 }
 
 namespace {
 
 void EndProcessesNamed(const wchar_t* imageName) {
-    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, imageName) != 0) continue;
+    platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        if (_wcsicmp(entry.szExeFile, imageName) != 0) return true;
         platform::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (!process) continue;
+        if (!process) return true;
         TerminateProcess(process.get(), 1);
         WaitForSingleObject(process.get(), 5000);
-    }
+        return true;
+    });
 }
 
 void RemoveService() {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     if (!manager) return;
-    SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS);
+    platform::UniqueServiceHandle service(
+        OpenServiceW(manager.get(), kServiceName, SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS));
     if (service) {
         SERVICE_STATUS status;
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        DeleteService(service);
-        CloseServiceHandle(service);
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        DeleteService(service.get());
     }
-    CloseServiceHandle(manager);
 }
 
 }  // namespace
@@ -150,9 +146,9 @@ std::optional<std::string> RegBinary(HKEY root, const wchar_t* key, const wchar_
 
 LinkTarget ReadShortcut(const std::wstring& link) {
     LinkTarget target;
-    script::ScopedCoInitialize com;
-    script::ComRef<IShellLinkW> shellLink;
-    script::ComRef<IPersistFile> file;
+    platform::ScopedCoInitialize com;
+    platform::ComRef<IShellLinkW> shellLink;
+    platform::ComRef<IPersistFile> file;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.put())) ||
         FAILED(shellLink->QueryInterface(IID_IPersistFile, file.put())) || FAILED(file->Load(link.c_str(), STGM_READ)))
         return target;
@@ -200,13 +196,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool ProcessRuns(const wchar_t* imageName) {
-    platform::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry))
-        if (_wcsicmp(entry.szExeFile, imageName) == 0) return true;
-    return false;
+    return platform::ProcessToolHelp().FindProcessByName(imageName) != platform::kNoProcess;
 }
 
 std::string Narrow(const std::wstring& text) {

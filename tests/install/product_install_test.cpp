@@ -14,12 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/exit_codes.h"
 #include "error_box.h"
 #include "install_test_paths.h"
 #include "install_test_support.h"
 #include "module_resources.h"
+#include "platform/exit_codes.h"
 #include "test_files.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 using namespace installtest;
@@ -207,18 +208,16 @@ void ExpectShortcut(const std::wstring& link, const std::wstring& target, const 
 }
 
 std::wstring ServiceProgram() {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return L"";
     std::wstring program;
-    if (SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_QUERY_CONFIG)) {
+    if (platform::UniqueServiceHandle service{OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_CONFIG)}) {
         DWORD needed = 0;
-        QueryServiceConfigW(service, nullptr, 0, &needed);
+        QueryServiceConfigW(service.get(), nullptr, 0, &needed);
         std::vector<BYTE> buffer(needed);
         auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-        if (needed && QueryServiceConfigW(service, config, needed, &needed)) program = config->lpBinaryPathName;
-        CloseServiceHandle(service);
+        if (needed && QueryServiceConfigW(service.get(), config, needed, &needed)) program = config->lpBinaryPathName;
     }
-    CloseServiceHandle(manager);
     return program;
 }
 
@@ -262,8 +261,10 @@ void ExpectShellExtensionsOf64BitWindows(const std::wstring& folder) {
     for (const auto& [key, dll] : {std::pair{kMainShellExtensionClass, L"\\ZAzediRorEreru64.dll"},
                                    std::pair{kShellFolderExtensionClass, L"\\shell\\VizivAzare.dll"}}) {
         std::optional<std::wstring> server;
-        for (int i = 0; i < 200 && !server; ++i, Sleep(50))
+        testsupport::WaitUntil([&] {
             server = RegString(HKEY_CLASSES_ROOT, (std::wstring(key) + server32).c_str(), nullptr);
+            return server.has_value();
+        }, 10000, 50);
         EXPECT_TRUE(server && SamePath(*server, folder + dll)) << Narrow(key) << ": " << Narrow(server.value_or(L"none"));
     }
 }
@@ -306,7 +307,7 @@ TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
     auto result = run.Install(kInstaller);
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_EQ(run.listener.received(), 1);
 
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
@@ -332,7 +333,7 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     InstallRun run(L"cover");
     const std::wstring& folder = run.folders.install;
     auto first = run.Install(kInstaller);
-    ASSERT_EQ(first.exitCode, static_cast<DWORD>(app::kExitOk));
+    ASSERT_EQ(first.exitCode, static_cast<DWORD>(platform::kExitOk));
 
     // The product runs from the first install.
     STARTUPINFOW startup = {};
@@ -362,13 +363,12 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     fs::copy_file(kInstaller, tagged);
     auto second = run.Install(tagged, L"-uid=26301");
     CloseHandle(holder);
-    EXPECT_EQ(second.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_EQ(run.listener.received(), 2);
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the running product is ended";
     CloseHandle(product.hProcess);
-    bool started = false;
-    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    bool started = testsupport::WaitUntil([] { return ProcessRuns(kMainExe); }, 5000, 50);
     EXPECT_TRUE(started) << "the product is started again after the install";
 
     // The channel of the first install stays and is the one reported, as a cover install.
@@ -412,7 +412,7 @@ TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto result = run.Install(kInstaller, L"", tmpOnC.temp);
     CloseHandle(holder);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
 
     const std::wstring moveAway = run.folders.root + L"\\del_reboot";
@@ -439,7 +439,7 @@ TEST_F(SilentInstall, WithOptionsOffByFileNameTagsLeavesThemOut) {
     const std::wstring tagged = run.folders.root + L"\\Setup@stt@smc@swc@dtc@ssc.exe";
     fs::copy_file(kInstaller, tagged);
     auto result = run.Install(tagged);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
 
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, kProductKey, L"StartMenuShortcutChk"), 0u);
@@ -464,7 +464,7 @@ TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
         // before the report.
         result = testsupport::RunAnsweringErrorBox(run.Command(kInstallerNoStats, L"/ForceUpdate"), 180000);
     }
-    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(app::kExitScriptError));
+    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(platform::kExitScriptError));
     EXPECT_NE(result.boxText.find(L"LoadLibrary " + folder + L"\\rnstat.dll failed"), std::wstring::npos)
         << Narrow(result.boxText);
     EXPECT_EQ(run.listener.received(), 0) << "the run ended in the report";
@@ -474,8 +474,7 @@ TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
     ExpectRegistry(FirstInstallRows(folder));
     EXPECT_EQ(run.NetshCalls().size(), 3u);
     EXPECT_TRUE(Contains(TodaysLog(run.folders.temp), "] log:start install report info\r\n"));
-    bool started = false;
-    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    bool started = testsupport::WaitUntil([] { return ProcessRuns(kMainExe); }, 5000, 50);
     EXPECT_TRUE(started) << "the update starts the product";
 }
 
@@ -500,7 +499,7 @@ TEST_F(FailedInstall, PayloadThatCannotBeWrittenEndsWithTheInstallFailedCode) {
     }
     CloseHandle(holder);
 
-    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(app::kExitInstallFailed));
+    EXPECT_EQ(result.process.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
     EXPECT_EQ(result.boxText, L"释放文件时出现错误，安装程序将终止！");
     // For the right reason: creating the file failed with a sharing violation, and the
     // file is still the test's, neither replaced nor moved.

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/exit_codes.h"
-#include "payload_test_support.h"
 #include "error_box.h"
+#include "payload_test_support.h"
+#include "platform/exit_codes.h"
 
 namespace payloadtest {
 namespace {
@@ -41,7 +41,7 @@ TEST(CallbackError, RaisedInACallbackEndsTheProcessThroughTheHandler) {
                                 L", true, " + c.callbacks + L")");
         ASSERT_TRUE(run.process.started);
         EXPECT_FALSE(run.process.timedOut);
-        EXPECT_EQ(run.process.exitCode, static_cast<DWORD>(app::kExitScriptError));
+        EXPECT_EQ(run.process.exitCode, static_cast<DWORD>(platform::kExitScriptError));
         EXPECT_NE(run.boxText.find(L"stop at the first file"), std::wstring::npos) << run.boxText;
         EXPECT_FALSE(debugrun::HasLine(run.process, L"ky UnCompress successful.\r\n"));
         size_t files = 0;

@@ -10,6 +10,7 @@
 #include "payload/memory_in_stream.h"
 #include "payload_test_data.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/unique_resource.h"
 
 namespace payloadtest {
@@ -38,19 +39,12 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    platform::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (search) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else DeleteFileW(path.c_str());
-        } while (FindNextFileW(search.get(), &found));
-    }
-    search.reset();
+    platform::ForEachDirectoryEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+        std::wstring path = folder + L"\\" + found.cFileName;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+        else DeleteFileW(path.c_str());
+    });
     RemoveDirectoryW(folder.c_str());
 }
 
@@ -75,13 +69,9 @@ std::wstring ScratchFolder::Folder(const std::wstring& name) const {
 
 namespace {
 void ReadTreeInto(const std::wstring& root, const std::wstring& relative, Tree& tree) {
-    WIN32_FIND_DATAW found;
     std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
-    platform::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!search) return;
-    do {
+    platform::ForEachDirectoryEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
         std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
         std::wstring path = relative.empty() ? name : relative + L"\\" + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             tree[path + L"\\"] = std::string();
@@ -89,7 +79,7 @@ void ReadTreeInto(const std::wstring& root, const std::wstring& relative, Tree& 
         } else {
             tree[path] = ReadBytes(root + L"\\" + path);
         }
-    } while (FindNextFileW(search.get(), &found));
+    });
 }
 }  // namespace
 

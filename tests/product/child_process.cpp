@@ -1,6 +1,8 @@
 // Process start, exit wait and window search for the product program tests.
 #include "child_process.h"
 
+#include "wait_until.h"
+
 namespace producttest {
 
 namespace {
@@ -53,14 +55,13 @@ DWORD Run(const std::wstring& program, const std::wstring& arguments) {
 }
 
 HWND FindWindowOf(const Child& child, const wchar_t* className, DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    do {
-        Search search{child.pid, className, nullptr};
+    Search search{child.pid, className, nullptr};
+    // A process that has ended shows nothing more.
+    testsupport::WaitUntil([&] {
         EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        Sleep(20);
-    } while (GetTickCount64() < deadline && WaitForSingleObject(child.process.get(), 0) == WAIT_TIMEOUT);
-    return nullptr;
+        return search.found || WaitForSingleObject(child.process.get(), 0) != WAIT_TIMEOUT;
+    }, timeoutMs);
+    return search.found;
 }
 
 std::wstring WindowText(HWND window) {

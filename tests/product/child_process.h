@@ -20,7 +20,7 @@ Child Start(const std::wstring& program, const std::wstring& arguments = L"");
 DWORD WaitForExit(const Child& child, DWORD timeoutMs = 20000);
 // Runs the program to its end and returns its exit code (STILL_ACTIVE on time-out).
 DWORD Run(const std::wstring& program, const std::wstring& arguments);
-// The first top-level window of the process with that class ("#32770" for a message box),
+// The first top-level window of the process with that class,
 // waiting up to timeoutMs for it to appear.
 HWND FindWindowOf(const Child& child, const wchar_t* className, DWORD timeoutMs = 20000);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "folder_access.h"
+#include "platform/com_support.h"
 #include "product_paths.h"
 
 namespace {
@@ -242,11 +243,10 @@ struct LinkFields {
 
 LinkFields ReadLink(const std::wstring& linkPath) {
     LinkFields fields;
-    IShellLinkW* link = nullptr;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link))) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+    platform::ComRef<IShellLinkW> link;
+    platform::ComRef<IPersistFile> file;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put())) &&
         SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
         wchar_t buffer[MAX_PATH] = {};
         link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
@@ -258,14 +258,12 @@ LinkFields ReadLink(const std::wstring& linkPath) {
         link->GetDescription(buffer, MAX_PATH);
         fields.description = buffer;
     }
-    if (file) file->Release();
-    if (link) link->Release();
     return fields;
 }
 
 TEST_F(FuncHelper, CreatesTheDesktopLinkToTheMainProgram) {
     auto create = Get<CreateDesktopShortcut>("CreateDesktopShortcut");
-    CoInitialize(nullptr);
+    platform::ScopedCoInitialize com;
     wchar_t desktop[MAX_PATH];
     ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop), S_OK);
     const std::wstring name = L"\x5c9a\x6a3e" L"C\x76d8\x6e05\x7406\x5927\x5e08";  // 岚樾C盘清理大师
@@ -288,7 +286,6 @@ TEST_F(FuncHelper, CreatesTheDesktopLinkToTheMainProgram) {
     create(nullptr, L"ZUZevedWnd", name.c_str());
     create(exe.c_str(), nullptr, nullptr);
     EXPECT_EQ(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES);
-    CoUninitialize();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "message_box.h"
 #include "product_paths.h"
 
 namespace {
@@ -55,13 +56,15 @@ TEST(CompanionProgram, WaitsHiddenUntilItsWindowIsClosed) {
 TEST(UninstallerStandIn, SaysTheRealUninstallerIsNotPartOfTheSample) {
     Child child = Start(PRODUCT_DIR L"\\Uninstall.exe");
     ASSERT_TRUE(child.process);
-    HWND box = FindWindowOf(child, L"#32770");
-    ASSERT_NE(box, nullptr) << "no box; the program ended with " << WaitForExit(child, 0);
     // The box's window exists before its text control is filled in.
-    wchar_t text[512] = {};
-    for (int i = 0; i < 50 && !(IsWindowVisible(box) && GetDlgItemTextW(box, 0xFFFF, text, 512)); ++i) Sleep(100);
-    EXPECT_NE(std::wstring(text).find(L"卸载程序不包含在本示例中"), std::wstring::npos) << text;
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    HWND box = testsupport::WaitForMessageBox(
+        {nullptr, [&](DWORD pid) { return pid == child.pid; },
+         [](HWND shown) { return !testsupport::MessageBoxText(shown).empty(); }},
+        20000);
+    ASSERT_NE(box, nullptr) << "no box; the program ended with " << WaitForExit(child, 0);
+    std::wstring text = testsupport::MessageBoxText(box);
+    EXPECT_NE(text.find(L"卸载程序不包含在本示例中"), std::wstring::npos) << text;
+    testsupport::PressBoxButton(box, IDOK);
     EXPECT_EQ(WaitForExit(child), 0u);
 }
 

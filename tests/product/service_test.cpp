@@ -10,10 +10,10 @@
 #include "child_process.h"
 #include "platform/unique_resource.h"
 #include "product_paths.h"
+#include "wait_until.h"
 
 namespace {
 
-using UniqueService = platform::UniqueResource<SC_HANDLE, platform::traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
 
 const wchar_t kService[] = L"RUZeruzAdo";
 const wchar_t kProgram[] = PRODUCT_DIR L"\\revoredid.exe";
@@ -26,8 +26,8 @@ struct ServiceState {
 
 ServiceState Query() {
     ServiceState s;
-    UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    UniqueService svc(scm ? OpenServiceW(scm.get(), kService, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS) : nullptr);
+    platform::UniqueServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    platform::UniqueServiceHandle svc(scm ? OpenServiceW(scm.get(), kService, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS) : nullptr);
     if (!svc) return s;
     s.exists = true;
     DWORD needed = 0;
@@ -57,12 +57,11 @@ std::wstring ImageOf(DWORD pid) {
 }
 
 bool StopBySCM() {
-    UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    UniqueService svc(scm ? OpenServiceW(scm.get(), kService, SERVICE_STOP | SERVICE_QUERY_STATUS) : nullptr);
+    platform::UniqueServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    platform::UniqueServiceHandle svc(scm ? OpenServiceW(scm.get(), kService, SERVICE_STOP | SERVICE_QUERY_STATUS) : nullptr);
     SERVICE_STATUS status{};
     if (!svc || !ControlService(svc.get(), SERVICE_CONTROL_STOP, &status)) return false;
-    for (int i = 0; i < 200 && Query().state != SERVICE_STOPPED; ++i) Sleep(50);
-    return Query().state == SERVICE_STOPPED;
+    return testsupport::WaitUntil([] { return Query().state == SERVICE_STOPPED; }, 10000, 50);
 }
 
 class SearchService : public testing::Test {
@@ -109,7 +108,8 @@ TEST_F(SearchService, ReinstallFromAnotherFolderMovesTheServiceThere) {
     EXPECT_EQ(ImageOf(s.pid), copy);
     EXPECT_EQ(producttest::Run(copy, L"--uninstall"), 0u);
     EXPECT_FALSE(Query().exists);
-    for (int i = 0; i < 100 && !DeleteFileW(copy.c_str()); ++i) Sleep(50);  // the process may still be ending
+    // The process may still be ending.
+    testsupport::WaitUntil([&] { return DeleteFileW(copy.c_str()) != FALSE; }, 5000, 50);
     RemoveDirectoryW(folder.c_str());
 }
 

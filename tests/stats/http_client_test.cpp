@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "app/kt_base_log.h"
+#include "platform/http_client.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "test_files.h"
-#include "stats/http_client.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
         ASSERT_FALSE(Env("H5_HTTP_PORT").empty()) << "run through loopback_server.py";
         curl_global_init(CURL_GLOBAL_ALL);  // start-up does this in the installer
     }
-    stats::CHttpClient client;
+    platform::CHttpClient client;
     std::string response;
 };
 
@@ -107,7 +107,7 @@ TEST_F(HttpClient, ChecksTheServerCertificateAndHostName) {
 }
 
 TEST_F(HttpClient, VerifiesByDefault) {
-    stats::CHttpClient fresh;
+    platform::CHttpClient fresh;
     EXPECT_TRUE(fresh.verifyPeer);
     EXPECT_FALSE(fresh.logTraffic);
     EXPECT_FALSE(fresh.usePublicDns);
@@ -119,12 +119,12 @@ TEST_F(HttpClient, TracesTheExchangeIntoTheLogOnlyWhenAsked) {
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"h5_http_log";
     CreateDirectoryW(folder.c_str(), nullptr);
-    app::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(folder + L"\\Install.log").c_str());
+    platform::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(folder + L"\\Install.log").c_str());
 
     EXPECT_EQ(client.Post(Url("http", "H5_HTTP_PORT", "/h5/quiet").c_str(), "{\"q\":1}", &response), 0);
     client.logTraffic = true;
     EXPECT_EQ(client.Post(Url("http", "H5_HTTP_PORT", "/h5/traced").c_str(), "{\"t\":2}", &response), 0);
-    app::CKTBaseLog::Instance().GetLogger()->flush();
+    platform::CKTBaseLog::Instance().GetLogger()->flush();
 
     SYSTEMTIME now;
     GetLocalTime(&now);

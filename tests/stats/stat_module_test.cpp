@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/kt_base_log.h"
+#include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "process_runner.h"
 #include "stats/kt_stat_module.h"
@@ -284,7 +284,7 @@ TEST_F(StatModule, DataFileNamesThatLeaveTheDataFolderAreRefused) {
 TEST_F(StatModule, LogRecordsWhatInitSentAndTheStop) {
     fs::path folder = fs::temp_directory_path() / Unique(L"stat-log");
     fs::create_directories(folder);
-    app::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi((folder / L"Install.log").wstring()).c_str());
+    platform::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi((folder / L"Install.log").wstring()).c_str());
     SetUnionId(26300);
     EXPECT_TRUE(module_->Init(419, kProductKey, kHost, L""));
     module_->Uninit();

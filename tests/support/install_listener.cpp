@@ -1,4 +1,5 @@
 #include "install_listener.h"
+#include "wait_until.h"
 
 namespace testsupport {
 namespace {
@@ -7,7 +8,7 @@ const UINT kInstallFinished = 3014;
 
 InstallListener::InstallListener() {
     thread_ = std::thread([this] { Loop(); });
-    while (!window_.load()) Sleep(5);
+    WaitUntil([&] { return window_.load() != nullptr; }, INFINITE, 5);
 }
 
 InstallListener::~InstallListener() {

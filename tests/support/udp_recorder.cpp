@@ -2,6 +2,7 @@
 #include <winsock2.h>
 
 #include "udp_recorder.h"
+#include "wait_until.h"
 
 namespace testsupport {
 
@@ -41,7 +42,7 @@ std::vector<std::string> UdpRecorder::Datagrams() const {
 }
 
 std::vector<std::string> UdpRecorder::WaitFor(size_t count, DWORD timeoutMs) const {
-    for (DWORD waited = 0; Datagrams().size() < count && waited < timeoutMs; waited += 20) Sleep(20);
+    WaitUntil([&] { return Datagrams().size() >= count; }, timeoutMs);
     return Datagrams();
 }
 

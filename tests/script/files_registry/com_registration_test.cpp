@@ -6,6 +6,7 @@
 
 #include "engine_script.h"
 #include "script/host_conventions.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -100,13 +101,13 @@ TEST_F(ComRegistration, RegistDllStartsRegsvr32WithTheQuotedPath) {
               engine_.Results("return Lua_RegistDll('%H3_COM_FOLDER%\\\\h3_regist.dll', '/i /s', false)"));
     SetEnvironmentVariableW(L"H3_COM_FOLDER", nullptr);
     std::wstring expected = L"DllRegisterServer;DllInstall(1,);";
-    for (int i = 0; i < 300 && Calls() != expected; ++i) Sleep(50);
+    testsupport::WaitUntil([&] { return Calls() == expected; }, 15000, 50);
     EXPECT_EQ(expected, Calls());
     EXPECT_EQ(dll_, Server());
 
     EXPECT_EQ(std::vector<std::string>{"true"}, engine_.Results("return Lua_RegistDll(" + LuaString(dll_) + ", '/u /s')"));
     expected += L"DllUnregisterServer;";
-    for (int i = 0; i < 300 && Calls() != expected; ++i) Sleep(50);
+    testsupport::WaitUntil([&] { return Calls() == expected; }, 15000, 50);
     EXPECT_EQ(expected, Calls());
     EXPECT_EQ(L"", Server());
 

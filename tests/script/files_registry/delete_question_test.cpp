@@ -8,8 +8,9 @@
 #include <functional>
 #include <thread>
 
-#include "app/exit_codes.h"
 #include "engine_script.h"
+#include "message_box.h"
+#include "platform/exit_codes.h"
 #include "platform/unique_resource.h"
 #include "process_runner.h"
 
@@ -26,37 +27,6 @@ std::wstring QuestionText(const std::wstring& path) {
     return text.replace(text.find(L"%s"), 2, path);
 }
 
-struct FoundBox {
-    std::wstring expectedText;
-    HWND box = nullptr;
-};
-
-// The box's text is in one of its child controls (whose id differs between systems).
-BOOL CALLBACK FindText(HWND child, LPARAM param) {
-    auto* found = reinterpret_cast<FoundBox*>(param);
-    wchar_t text[1024] = {};
-    InternalGetWindowText(child, text, 1024);
-    if (found->expectedText == text) {
-        found->box = GetParent(child);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindQuestion(HWND window, LPARAM param) {
-    auto* found = reinterpret_cast<FoundBox*>(param);
-    wchar_t className[32] = {}, caption[64] = {};
-    GetClassNameW(window, className, 32);
-    InternalGetWindowText(window, caption, 64);
-    if (wcscmp(className, L"#32770") != 0 || wcscmp(caption, L"提示") != 0) return TRUE;
-    EnumChildWindows(window, FindText, param);
-    if (found->box == window) {
-        found->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Answers each question about path with the next answer; before each, runs beforeAnswer(n).
 class QuestionAnswerer {
 public:
@@ -70,19 +40,20 @@ public:
 
 private:
     void Run(const std::wstring& path, const std::vector<int>& answers, const std::function<void(int)>& beforeAnswer) {
+        const std::wstring question = QuestionText(path);
         HWND last = nullptr;
+        const testsupport::BoxQuery query{L"提示", {}, [&](HWND box) {
+                                              return box != last && testsupport::MessageBoxText(box) == question;
+                                          }};
         while (!stop_ && answered_ < static_cast<int>(answers.size())) {
-            FoundBox found{QuestionText(path)};
-            EnumWindows(FindQuestion, reinterpret_cast<LPARAM>(&found));
-            if (!found.box || found.box == last || !IsWindowVisible(found.box)) {
+            HWND box = testsupport::FindMessageBox(query);
+            if (!box) {
                 Sleep(20);
                 continue;
             }
-            last = found.box;
+            last = box;
             if (beforeAnswer) beforeAnswer(answered_);
-            int id = answers[answered_++];
-            PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(found.box, id)));
+            testsupport::PressBoxButton(box, answers[answered_++]);
         }
     }
     std::atomic<bool> stop_{false};
@@ -161,7 +132,7 @@ TEST_F(DeleteQuestion, AbortEndsTheProcessWithItsOwnExitCode) {
     }
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(static_cast<DWORD>(app::kExitAbortedByUser), run.exitCode);
+    EXPECT_EQ(static_cast<DWORD>(platform::kExitAbortedByUser), run.exitCode);
     EXPECT_TRUE(Exists(child));
     filetests::RemoveTree(folder);
 }

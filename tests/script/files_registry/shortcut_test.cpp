@@ -6,7 +6,7 @@
 #include <intshcut.h>
 
 #include "engine_script.h"
-#include "script/com_support.h"
+#include "platform/com_support.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ struct LinkProperties {
 };
 
 LinkProperties ReadLink(const std::wstring& file) {
-    script::ScopedCoInitialize com;
+    platform::ScopedCoInitialize com;
     LinkProperties read;
-    script::ComRef<IShellLinkW> link;
-    script::ComRef<IPersistFile> persist;
+    platform::ComRef<IShellLinkW> link;
+    platform::ComRef<IPersistFile> persist;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, persist.put())) || FAILED(persist->Load(file.c_str(), STGM_READ)))
         return read;
@@ -38,9 +38,9 @@ LinkProperties ReadLink(const std::wstring& file) {
 }
 
 std::wstring ReadUrl(const std::wstring& file) {
-    script::ScopedCoInitialize com;
-    script::ComRef<IUniformResourceLocatorW> shortcut;
-    script::ComRef<IPersistFile> persist;
+    platform::ScopedCoInitialize com;
+    platform::ComRef<IUniformResourceLocatorW> shortcut;
+    platform::ComRef<IPersistFile> persist;
     if (FAILED(CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_INPROC_SERVER, IID_IUniformResourceLocatorW,
                                 shortcut.put())) ||
         FAILED(shortcut->QueryInterface(IID_IPersistFile, persist.put())) ||

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "message_box.h"
+
 namespace testbox {
 
 struct BoxSeen {
@@ -15,36 +17,20 @@ struct BoxSeen {
     std::vector<int> buttons;  // the standard command ids present in the box
 };
 
-// A message box of this process (tests running in parallel show boxes of their own).
-inline HWND OwnBox() {
-    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w;
-         w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == GetCurrentProcessId() && IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
 // Waits for a message box of this process, records what it shows and presses button.
 inline BoxSeen AnswerNextBox(int button) {
     BoxSeen seen;
-    HWND box = nullptr;
-    for (int i = 0; i < 200 && !box; ++i) {
-        box = OwnBox();
-        if (!box) Sleep(50);
-    }
+    // Tests running in parallel show boxes of their own.
+    HWND box = testsupport::WaitForMessageBox({nullptr, testsupport::IsThisProcess, {}}, 10000);
     if (!box) return seen;
     seen.found = true;
     wchar_t buffer[512] = {};
     GetWindowTextW(box, buffer, 512);
     seen.caption = buffer;
-    buffer[0] = L'\0';
-    GetDlgItemTextW(box, 0xFFFF, buffer, 512);  // the box's text control
-    seen.text = buffer;
+    seen.text = testsupport::MessageBoxText(box);
     for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
         if (GetDlgItem(box, id) && IsWindowVisible(GetDlgItem(box, id))) seen.buttons.push_back(id);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    testsupport::PressBoxButton(box, button);
     return seen;
 }
 

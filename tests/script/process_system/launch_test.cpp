@@ -6,10 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "app/shell_launch.h"
 #include "box_answer.h"
 #include "lua_harness.h"
 #include "peer_process.h"
+#include "platform/shell_launch.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ std::wstring TempFolder() {
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool AppearsWithin(const std::wstring& path, DWORD ms) {
-    for (DWORD waited = 0; waited < ms; waited += 50) {
-        if (Exists(path)) return true;
-        Sleep(50);
-    }
-    return Exists(path);
+    return testsupport::WaitUntil([&] { return Exists(path); }, ms, 50);
 }
 
 using testlua::LuaBoolean;
@@ -109,7 +106,7 @@ TEST(ExplorerExec, StartsTheProgramWithoutExpansionOrWaiting) {
     DeleteFileW((peer + L".ran").c_str());
     EXPECT_TRUE(LuaBoolean("return Lua_ExplorerExec(" + Q(peer) + ", 'x')"));
     EXPECT_TRUE(AppearsWithin(peer + L".ran", 15000));
-    EXPECT_GT(app::LaunchViaExplorer(peer, L""), 31u);
+    EXPECT_GT(platform::LaunchViaExplorer(peer, L""), 31u);
 }
 
 TEST(ShellExec, OpensHiddenWithoutWaiting) {
@@ -170,7 +167,7 @@ TEST(BringWindowToFront, TakesTheForegroundFromAnotherProcessAndLeavesTheTopmost
     SetForegroundWindow(otherWindow);
     PumpUntil([&] { return GetForegroundWindow() == otherWindow; });
     ASSERT_EQ(GetForegroundWindow(), otherWindow);
-    app::BringWindowToFront(mine);
+    platform::BringWindowToFront(mine);
     PumpUntil([&] { return GetActiveWindow() == mine; });
     EXPECT_TRUE(IsWindowVisible(mine));
     EXPECT_EQ(GetActiveWindow(), mine);

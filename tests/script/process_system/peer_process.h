@@ -7,6 +7,7 @@
 
 #include "peer_paths.h"
 #include "platform/unique_resource.h"
+#include "wait_until.h"
 
 namespace testpeer {
 
@@ -59,11 +60,9 @@ private:
 
 // Waits until a top-level window of className exists.
 inline HWND WaitForWindow(const std::wstring& className, DWORD ms = 10000) {
-    for (DWORD waited = 0; waited < ms; waited += 20) {
-        if (HWND window = FindWindowW(className.c_str(), nullptr)) return window;
-        Sleep(20);
-    }
-    return nullptr;
+    HWND window = nullptr;
+    testsupport::WaitUntil([&] { return (window = FindWindowW(className.c_str(), nullptr)) != nullptr; }, ms);
+    return window;
 }
 
 }  // namespace testpeer

@@ -12,8 +12,6 @@
 
 namespace {
 
-using UniqueService =
-    platform::UniqueResource<SC_HANDLE, platform::traits::Simple<SC_HANDLE, nullptr, CloseServiceHandle>>;
 
 // A demand-start service running process_peer in the given mode, deleted again (and its
 // process ended) when the test is over.
@@ -53,8 +51,8 @@ public:
 
 private:
     std::wstring name_;
-    UniqueService manager_;
-    UniqueService service_;
+    platform::UniqueServiceHandle manager_;
+    platform::UniqueServiceHandle service_;
 };
 
 using testlua::LuaBoolean;

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/kt_base_log.h"
 #include "box_answer.h"
 #include "lua_harness.h"
 #include "peer_paths.h"
+#include "platform/kt_base_log.h"
 #include "platform/unique_resource.h"
-#include "test_files.h"
 #include "process_runner.h"
+#include "test_files.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(Logout, WritesOneDebugLineAndOneLogLineInTheAnsiCodePage) {
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"h5_logout_test";
     CreateDirectoryW(folder.c_str(), nullptr);
-    app::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(folder + L"\\Install.log").c_str());
+    platform::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(folder + L"\\Install.log").c_str());
 
     testlua::DebugLines lines;
     ASSERT_EQ(testlua::Run("Lua_Logout('abc') Lua_Logout('\xe4\xb8\xad\xe6\x96\x87 {}')"), "");
@@ -72,7 +72,7 @@ TEST(Logout, WritesOneDebugLineAndOneLogLineInTheAnsiCodePage) {
     EXPECT_EQ(seen[0], L"ky abc");
     EXPECT_EQ(seen[1], L"ky \x4e2d\x6587 {}");
 
-    app::CKTBaseLog::Instance().GetLogger()->flush();
+    platform::CKTBaseLog::Instance().GetLogger()->flush();
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t name[64];

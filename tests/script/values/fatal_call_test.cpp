@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/exit_codes.h"
 #include "error_box.h"
+#include "platform/exit_codes.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST_P(FatalCall, EndsInTheTracebackHandler) {
     testsupport::ErrorBoxRun run = RunAndAnswer(GetParam().script);
     ASSERT_TRUE(run.process.started);
     EXPECT_FALSE(run.process.timedOut);
-    EXPECT_EQ(run.process.exitCode, static_cast<DWORD>(app::kExitScriptError));
+    EXPECT_EQ(run.process.exitCode, static_cast<DWORD>(platform::kExitScriptError));
     // The error value is the message alone: no position prefix before it.
     EXPECT_EQ(run.boxText.rfind(std::wstring(GetParam().firstLine) + L"\n", 0), 0u) << run.boxText;
     EXPECT_NE(run.boxText.find(L"<call stack>"), std::wstring::npos) << run.boxText;

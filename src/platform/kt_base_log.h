@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace app {
+namespace platform {
 
 class CKTBaseLog {
 public:
@@ -43,7 +43,7 @@ void LogInfo(const char* file, const char* function, int line,
                  fmt::format(format, std::forward<Args>(args)...));
 }
 
-}  // namespace app
+}  // namespace platform
 
 // KT_LOG("strAppPath:{}", path): one info record with the source-location prefix.
-#define KT_LOG(...) ::app::LogInfo(__FILE__, __func__, __LINE__, __VA_ARGS__)
+#define KT_LOG(...) ::platform::LogInfo(__FILE__, __func__, __LINE__, __VA_ARGS__)

@@ -3,7 +3,7 @@
 // program that reads the code).
 #pragma once
 
-namespace app {
+namespace platform {
 
 enum ExitCode : unsigned {
     kExitOk = 0,
@@ -13,4 +13,4 @@ enum ExitCode : unsigned {
     kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
 };
 
-}  // namespace app
+}  // namespace platform

@@ -11,6 +11,7 @@
 #include "payload/memory_in_stream.h"
 #include "payload/own_resource.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
@@ -94,25 +95,12 @@ int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& cal
     return Extract(stream.Stream(), target, callbacks);
 }
 
-// Writes all bytes in pieces of at most 4 MiB; a short write is a failure.
-bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        size_t left = size - done;
-        DWORD piece = left < payload::kMaxIoPiece ? static_cast<DWORD>(left) : payload::kMaxIoPiece;
-        DWORD written = 0;
-        if (!WriteFile(file, data + done, piece, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return true;
-}
-
 // A "_7Z" resource leaves as a well-formed archive: its two head bytes go out exchanged.
 bool WriteResource(HANDLE file, const std::wstring& type, const payload::ResourceBytes& bytes) {
-    if (type != L"_7Z" || bytes.size < 2) return WriteAll(file, bytes.data, bytes.size);
+    if (type != L"_7Z" || bytes.size < 2) return platform::WriteAll(file, bytes.data, bytes.size);
     uint8_t head[2] = {bytes.data[0], bytes.data[1]};
     payload::ExchangeHeadBytes(head, sizeof head);
-    return WriteAll(file, head, sizeof head) && WriteAll(file, bytes.data + 2, bytes.size - 2);
+    return platform::WriteAll(file, head, sizeof head) && platform::WriteAll(file, bytes.data + 2, bytes.size - 2);
 }
 
 }  // namespace
@@ -127,14 +115,12 @@ int Lua_UnCompress7z(lua_State* L) {
         std::wstring target = ExpandPath(ArgText(L, 2));
         if (!PathFileExistsW(target.c_str())) {
             ReportNotExists(kUnCompress7z, target);
-            lua_pushboolean(L, 0);
-            return 1;
+            return PushBoolean(L, false);
         }
         result = fromFile ? ExtractFromFile(ExpandPath(ArgText(L, 1)), target, callbacks)
                           : ExtractFromResource(L, target, callbacks);
         if (result == kNotStarted) {
-            lua_pushboolean(L, 0);
-            return 1;
+            return PushBoolean(L, false);
         }
     }
     if (result != payload::kExtractOk) {
@@ -142,8 +128,7 @@ int Lua_UnCompress7z(lua_State* L) {
     } else {
         platform::DebugLine(L"UnCompress successful.\r\n");
     }
-    lua_pushboolean(L, result == payload::kExtractOk);
-    return 1;
+    return PushBoolean(L, result == payload::kExtractOk);
 }
 
 int Lua_ExtractResource(lua_State* L) {
@@ -153,22 +138,19 @@ int Lua_ExtractResource(lua_State* L) {
     payload::ResourceBytes bytes;
     if (!payload::LoadOwnResource(type.c_str(), ResourceNameArg(L, 2), loaded, bytes)) {
         platform::DebugLine(L"Fun:%s ,LoadResource failed!\r\n", kExtractResource);
-        lua_pushboolean(L, 0);
-        return 1;
+        return PushBoolean(L, false);
     }
     platform::UniqueHandle file(CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         platform::DebugLine(L"Fun:%s ,CreateFileW %s failed!\r\n", kExtractResource, destination.c_str());
-        lua_pushboolean(L, 0);
-        return 1;
+        return PushBoolean(L, false);
     }
     // A close that fails may have lost buffered bytes: it counts as a failed write.
     bool written = WriteResource(file.get(), type, bytes);
     written = CloseHandle(file.release()) && written;
     if (!written) platform::DebugLine(L"Fun:%s ,WriteFile %s failed!\r\n", kExtractResource, destination.c_str());
-    lua_pushboolean(L, written);
-    return 1;
+    return PushBoolean(L, written);
 }
 
 }  // namespace script

@@ -1,12 +1,12 @@
 // One synchronous HTTP(S) POST through libcurl's easy interface.
-#include "stats/http_client.h"
+#include "platform/http_client.h"
 
 #include <string_view>
 
-#include "app/kt_base_log.h"
+#include "platform/kt_base_log.h"
 #include "platform/unique_resource.h"
 
-namespace stats {
+namespace platform {
 namespace {
 
 constexpr char kPublicDnsServers[] = "223.5.5.5,119.29.29.29,114.114.114.114,8.8.8.8,4.4.4.4";
@@ -69,4 +69,4 @@ int CHttpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, voi
     return 0;
 }
 
-}  // namespace stats
+}  // namespace platform

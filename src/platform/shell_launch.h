@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace app {
+namespace platform {
 
 // Runs explorer.exe "file" "params" (nothing escaped, ANSI command line) and returns the
 // WinExec value: above 31 when the shell process was started. Does not wait.
@@ -15,4 +15,4 @@ UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params);
 // Shows the window, lifts it above all others once and makes it the foreground window.
 void BringWindowToFront(HWND window);
 
-}  // namespace app
+}  // namespace platform

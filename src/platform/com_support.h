@@ -1,5 +1,6 @@
-// COM and OLE for one host-function call: initialised on entry, released on every path, and
-// interface pointers that release themselves before that.
+// COM and OLE apartments for a scope (a host-function call, a worker thread, the whole run):
+// initialised on entry, released on every path, and interface pointers that release
+// themselves before that.
 #pragma once
 
 #include <objbase.h>
@@ -7,15 +8,19 @@
 
 #include <utility>
 
-namespace script {
+namespace platform {
 
 class ScopedCoInitialize {
 public:
-    ScopedCoInitialize() : result_(CoInitialize(nullptr)) {}
-    // Only a successful CoInitialize (S_OK or S_FALSE) is balanced.
+    // A single-threaded apartment, as CoInitialize makes.
+    ScopedCoInitialize() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    // Only a successful call (S_OK or S_FALSE) is balanced.
     ~ScopedCoInitialize() { if (SUCCEEDED(result_)) CoUninitialize(); }
     ScopedCoInitialize(const ScopedCoInitialize&) = delete;
     ScopedCoInitialize& operator=(const ScopedCoInitialize&) = delete;
+    bool started() const { return SUCCEEDED(result_); }
+    // A thread already in another apartment (RPC_E_CHANGED_MODE) still has COM.
+    bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
 
 private:
     HRESULT result_;
@@ -59,4 +64,4 @@ private:
     T* p_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace stats {
+namespace platform {
 
 class CHttpClient {
 public:
@@ -33,4 +33,4 @@ public:
     static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* user);
 };
 
-}  // namespace stats
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/kt_base_log.h"
+#include "platform/kt_base_log.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
-namespace app {
+namespace platform {
 
 CKTBaseLog& CKTBaseLog::Instance() {
     static CKTBaseLog instance;
@@ -58,25 +59,15 @@ void CleanOldLogs(const char* folder, const char* base) {
     char today[MAX_PATH];
     snprintf(today, sizeof today, "%s_%d-%02d-%02d.log", base, now.wYear, now.wMonth, now.wDay);
 
-    char pattern[MAX_PATH];
-    snprintf(pattern, sizeof pattern, "%s\\*.*", folder);
-    WIN32_FIND_DATAA found;
-    platform::UniqueFindHandle search(FindFirstFileA(pattern, &found));
-    if (!search) {
-        fputs("\xcb\xd1\xcb\xf7\xca\xa7\xb0\xdc!", stdout);  // "搜索失败!" in code page 936
-        return;
-    }
-    do {
-        const char* name = found.cFileName;
-        if (!strcmp(name, ".") || !strcmp(name, "..") || !strcmp(name, today)) continue;
+    const std::wstring wideFolder = AnsiToWide(folder);
+    bool listed = ForEachDirectoryEntry(wideFolder + L"\\*.*", [&](const WIN32_FIND_DATAW& found) {
+        std::string name = WideToAnsi(found.cFileName);
         // Only this program's own dated logs: other files that merely share the prefix
         // (Install_notes.txt) belong to someone else.
-        if (IsDailyLogName(name, base)) {
-            char path[MAX_PATH];
-            snprintf(path, sizeof path, "%s\\%s", folder, name);
-            DeleteFileA(path);
-        }
-    } while (FindNextFileA(search.get(), &found));
+        if (name != today && IsDailyLogName(name.c_str(), base))
+            DeleteFileW((wideFolder + L"\\" + found.cFileName).c_str());
+    });
+    if (!listed) fputs("\xcb\xd1\xcb\xf7\xca\xa7\xb0\xdc!", stdout);  // "搜索失败!" in code page 936
 }
 
 void CKTBaseLog::InitLogger(const char* path) {
@@ -108,4 +99,4 @@ void CKTBaseLog::InitLogger(const char* path) {
     logger_->flush_on(spdlog::level::info);
 }
 
-}  // namespace app
+}  // namespace platform

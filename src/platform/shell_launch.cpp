@@ -1,9 +1,9 @@
 // Starting programs through the desktop shell and taking the foreground.
-#include "app/shell_launch.h"
+#include "platform/shell_launch.h"
 
 #include "platform/text.h"
 
-namespace app {
+namespace platform {
 
 UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params) {
     std::wstring line = L"explorer.exe \"" + file + L"\" \"" + params + L"\"";
@@ -23,4 +23,4 @@ void BringWindowToFront(HWND window) {
     AttachThreadInput(me, foregroundThread, FALSE);
 }
 
-}  // namespace app
+}  // namespace platform

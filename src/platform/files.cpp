@@ -1,0 +1,42 @@
+// File-system helpers every layer needs.
+#include "platform/files.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace platform {
+
+bool WriteAll(HANDLE file, const void* data, size_t size) {
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    size_t done = 0;
+    while (done < size) {
+        size_t left = size - done;
+        DWORD piece = left < kMaxIoPiece ? static_cast<DWORD>(left) : kMaxIoPiece;
+        DWORD written = 0;
+        if (!WriteFile(file, bytes + done, piece, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    std::vector<wchar_t> folder(path.begin(), path.end());
+    folder.push_back(L'\0');
+    PathRemoveFileSpecW(folder.data());
+    return folder.data();
+}
+
+void CreateParentFolder(const std::wstring& path) {
+    if (PathFileExistsW(path.c_str())) return;
+    std::wstring parent = FolderOf(path);
+    if (!parent.empty() && !PathFileExistsW(parent.c_str())) SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+}
+
+bool IsDotEntry(const WIN32_FIND_DATAW& entry) {
+    return wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0;
+}
+
+}  // namespace platform
