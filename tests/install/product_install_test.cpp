@@ -19,6 +19,7 @@
 #include "install_test_support.h"
 #include "module_resources.h"
 #include "platform/exit_codes.h"
+#include "platform/unique_resource.h"
 #include "test_files.h"
 #include "wait_until.h"
 
