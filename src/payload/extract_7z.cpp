@@ -147,7 +147,8 @@ int FolderExtractor::WriteFileEntry(UInt32 index, const Byte* data, size_t size)
     int created = CreateWithAnswer(file);
     if (created == kCreateSkip) return kNextEntry;
     if (created != kNextEntry) return created;
-    if (!platform::WriteAll(file.get(), data, size))  // the block stays in memory: large pieces return kExtractFileSystem;
+    // The block stays in memory, so it goes to the file in large pieces.
+    if (!platform::WriteAll(file.get(), data, size)) return kExtractFileSystem;
     if (SzBitWithVals_Check(&db_.MTime, index)) {
         FILETIME time = {db_.MTime.Vals[index].Low, db_.MTime.Vals[index].High};
         SetFileTime(file.get(), nullptr, nullptr, &time);
