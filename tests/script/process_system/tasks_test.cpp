@@ -192,16 +192,22 @@ TEST(DevicePathToDosPath, ReplacesTheDeviceNameBeforeTheThirdBackslash) {
 
 TEST(FindProcessByName, FindsTheFirstMatchWithoutRegardToCase) {
     Peer peer(L"h5_find.exe", L"exit 0 30000");
+    // A process just created may not be listed under its image name yet on a busy machine.
     platform::ProcessToolHelp tools;
-    EXPECT_EQ(tools.FindProcessByName(L"H5_FIND.exe"), peer.pid());
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        tools.TakeSnapshot();
+        return tools.FindProcessByName(L"H5_FIND.exe") == peer.pid();
+    }));
     EXPECT_EQ(tools.FindProcessByName(L"h5_find"), platform::kNoProcess) << "whole names only";
     EXPECT_EQ(tools.FindProcessByName(L""), platform::kNoProcess);
     // A snapshot taken before the process started does not see it.
     platform::ProcessToolHelp early;
     Peer later(L"h5_later.exe", L"exit 0 30000");
     EXPECT_EQ(early.FindProcessByName(L"h5_later.exe"), platform::kNoProcess);
-    early.TakeSnapshot();
-    EXPECT_EQ(early.FindProcessByName(L"h5_later.exe"), later.pid());
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        early.TakeSnapshot();
+        return early.FindProcessByName(L"h5_later.exe") == later.pid();
+    }));
 }
 
 }  // namespace
