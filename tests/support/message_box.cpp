@@ -13,13 +13,15 @@ struct Search {
     HWND found = nullptr;
 };
 
+// Texts are read with InternalGetWindowText, which sends no message: a box of a process that
+// a test holds stopped as its debugger would otherwise block the search until it runs again.
 bool Matches(HWND window, const BoxQuery& query) {
     wchar_t className[32] = {};
     GetClassNameW(window, className, 32);
     if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window)) return false;
     if (query.caption) {
         wchar_t caption[256] = {};
-        GetWindowTextW(window, caption, 256);
+        InternalGetWindowText(window, caption, 256);
         if (wcscmp(caption, query.caption) != 0) return false;
     }
     if (query.shownBy) {
@@ -42,7 +44,7 @@ BOOL CALLBACK LongestStatic(HWND child, LPARAM param) {
     GetClassNameW(child, className, 32);
     if (_wcsicmp(className, L"Static") != 0) return TRUE;
     wchar_t text[4096] = {};
-    GetWindowTextW(child, text, 4096);
+    InternalGetWindowText(child, text, 4096);
     auto* longest = reinterpret_cast<std::wstring*>(param);
     if (wcslen(text) > longest->size()) *longest = text;
     return TRUE;
