@@ -1,7 +1,10 @@
+include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
+
 # add_installer(): turns a product folder, its three Lua scripts and a skin folder into an
 # installer executable. Build steps:
 #   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA"
-#   skin folder   -> ZIP (Deflate), resource "ZIP" 249
+#   skin folder   -> ZIP (Deflate), resource "ZIP" 249, with the pictures its src/ folder
+#                    renders (SkinImages.cmake)
 #   payload folder-> one solid LZMA2 7z block behind the x86 (BCJ) filter, first two bytes
 #                    exchanged, resource "_7Z" "APP.7Z"
 #   icon          -> icon group 128; version from the settings script's global_version
@@ -39,14 +42,8 @@ function(add_installer name)
     list(APPEND chunks ${work}/${resname})
   endforeach()
 
-  # Skin package.
-  file(GLOB_RECURSE skin_files CONFIGURE_DEPENDS ${A_SKIN_DIR}/*)
-  add_custom_command(OUTPUT ${work}/skin.zip
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${work}/skin.zip
-    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -tzip -mm=Deflate -mx=9 ${work}/skin.zip *
-    WORKING_DIRECTORY ${A_SKIN_DIR}
-    DEPENDS ${skin_files}
-    COMMENT "Zipping skin package for ${name}" VERBATIM)
+  # Skin package: shared by every installer of the same skin folder.
+  skin_package(${A_SKIN_DIR} skin_zip skin_target)
 
   # Payload archive, stored with its first two bytes exchanged.
   file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
@@ -65,7 +62,7 @@ function(add_installer name)
 GLOBAL_VAR.LUAC LUA \"${work}/GLOBAL_VAR.LUAC\"
 INSTSCRIPT.LUAC LUA \"${work}/INSTSCRIPT.LUAC\"
 UNINSTSCRIPT.LUAC LUA \"${work}/UNINSTSCRIPT.LUAC\"
-249 ZIP \"${work}/skin.zip\"
+249 ZIP \"${skin_zip}\"
 APP.7Z _7Z \"${work}/APP.7Z\"
 128 ICON \"${A_ICON}\"
 1 VERSIONINFO
@@ -95,9 +92,10 @@ END
 ")
   configure_file(${rc}.in ${rc} COPYONLY)
   set_source_files_properties(${rc} PROPERTIES
-    OBJECT_DEPENDS "${chunks};${work}/skin.zip;${work}/APP.7Z;${A_ICON}")
+    OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON}")
 
   add_executable(${name} WIN32 ${rc})
+  add_dependencies(${name} ${skin_target})
   target_link_libraries(${name} PRIVATE installer_entry)
   target_link_options(${name} PRIVATE -municode)
   if(A_OUTPUT_DIR)

@@ -1,6 +1,7 @@
 // The sample installer carries every resource the engine needs, and each one round-trips:
 // the chunks run in the target Lua, the skin ZIP and the payload 7z (bytes 0 and 1 exchanged
-// back) hold exactly the files of their source folders.
+// back) hold exactly the files of their source folders (the skin's as the build staged it,
+// with the pictures it renders from SVG).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -111,7 +112,9 @@ TEST(SampleInstaller, SkinZipHoldsTheSkinFolder) {
         unpacked[name] = data;
     }
     zip_close(archive);
-    EXPECT_EQ(unpacked, ReadTree(fs::path(TEST_SOURCE_DIR) / L"resources" / L"skin"));
+    FileMap staged = ReadTree(fs::path(TEST_BINARY_DIR) / L"skins" / L"resources_skin" / L"package");
+    EXPECT_TRUE(staged.count("Layout/Layout.xml") && staged.count("Image/BkViewInit@200.png"));
+    EXPECT_EQ(unpacked, staged);
 }
 
 // A 7z archive read from memory through the SDK's look-ahead stream.
