@@ -11,6 +11,7 @@ usage: check_skin_package.py <skin.zip> <skin source folder> <scratch folder>
   references; gradients in percentages);
 - every sprite cell has a drawing, the cells of one sprite differ, and the button cells under
   a white caption keep a contrast of 3:1 (rendered with rsvg-convert);
+- every picture the layout names is packed, and its source rectangles fit it at their scale;
 - behind the texts and controls of each view the background is light and plain.
 """
 import io, os, re, struct, subprocess, sys, zipfile, zlib
@@ -222,6 +223,45 @@ def check_calm(name, data):
             fail(f"{name}: {label}: background is busy there (luminance spread {spread:.2f}, mean {mean:.2f})")
 
 
+IMAGE_ATTRIBUTES = {"bkimage", "foreimage", "normalimage", "hotimage", "pushedimage",
+                    "disabledimage", "focusedimage", "selectedimage", "selectedhotimage",
+                    "selectedpushedimage"}
+
+
+def check_layout_images(files, sizes):
+    """Every picture the layout names is packed (but the hidden logo) and its source rectangles
+    lie inside the picture at their scale."""
+    try:
+        root = ET.fromstring(files.get("Layout/Layout.xml", b""))
+    except ET.ParseError as e:
+        return fail(f"Layout/Layout.xml: not XML: {e}")
+    named = 0
+    for el in root.iter():
+        for attr, value in el.attrib.items():
+            if attr.lower() not in IMAGE_ATTRIBUTES:
+                continue
+            keys = dict(re.findall(r"(\w+)='([^']*)'", value)) if "'" in value else {"file": value}
+            file = keys.get("file", "")
+            named += 1
+            if file == "Image/Corvana.png":
+                continue
+            if file not in files:
+                fail(f"Layout/Layout.xml: {el.get('name', el.tag)} {attr} names {file}, which is not packed")
+                continue
+            for key, rect in keys.items():
+                m = re.fullmatch(r"source(\d*)", key)
+                if not m or file not in sizes:
+                    continue
+                scale = int(m.group(1) or 100)
+                w, h = (-(-v * scale // 100) for v in sizes[file])
+                l, t, r, b = (int(v) for v in rect.split(","))
+                if not (0 <= l < r <= w and 0 <= t < b <= h):
+                    fail(f"Layout/Layout.xml: {el.get('name', el.tag)} {attr} {key}='{rect}' lies outside "
+                         f"{file} at {scale} % ({w}x{h})")
+    if named < 20:
+        fail(f"Layout/Layout.xml: only {named} image values found")
+
+
 def main():
     zip_path, source_dir, scratch = sys.argv[1:4]
     os.makedirs(scratch, exist_ok=True)
@@ -284,6 +324,16 @@ def main():
                 if got != want:
                     fail(f"{variant(name, s)}: {got}, expected {want[0]}x{want[1]} PNG")
             check_calm(name, data)
+
+    sizes = {}
+    for name, data in files.items():
+        if name.endswith(".svg"):
+            try:
+                root = ET.fromstring(data)
+                sizes[name] = (int(root.get("width")), int(root.get("height")))
+            except (ET.ParseError, TypeError, ValueError):
+                pass
+    check_layout_images(files, sizes)
 
     frames = [files.get(f"Image/InstallBk{i}.png") for i in range(3)]
     if None not in frames and not (frames[0] == frames[1] == frames[2]):
