@@ -1,0 +1,123 @@
+// The skinned window's base class: a borderless (optionally layered, per-pixel alpha)
+// top-level window that builds its control tree from a skin file of the package, paints
+// it, routes pointer, keyboard and input-method messages to the controls, drags by its
+// caption, answers screen readers (WM_GETOBJECT), follows the monitor's DPI, and hands
+// notifications ("click", "selectchanged", "timer", ...) to the derived window.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/control_host.h"
+#include "toolkit/skin_package.h"
+
+namespace toolkit {
+
+class AccessibleRoot;
+class ShadowWindow;
+
+// The package every window reads its skin file from (the program hands it over once).
+void SetSkinPackage(std::shared_ptr<const SkinPackage> package);
+std::shared_ptr<const SkinPackage> GetSkinPackage();
+
+class WindowImplBase : protected HostWindow {
+public:
+    WindowImplBase();
+    virtual ~WindowImplBase();
+    WindowImplBase(const WindowImplBase&) = delete;
+    WindowImplBase& operator=(const WindowImplBase&) = delete;
+
+    // Loads the skin file, builds the controls, creates the window (hidden unless style has
+    // WS_VISIBLE) and calls InitWindow. Null when the skin cannot give a window; the reason
+    // is in LastError() and was sent as a debug line. Width or height 0: the skin's size.
+    HWND Create(HWND parent, const wchar_t* title, DWORD style, DWORD exStyle,
+                int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int width = 0, int height = 0);
+    HWND GetHWND() const { return hwnd_; }
+    const std::wstring& LastError() const { return lastError_; }
+
+    void ShowWindow(bool show = true, bool takeFocus = true);
+    // Centres on the owner when there is one, else on the work area of the window's monitor.
+    void CenterWindow();
+    // Posts WM_CLOSE with the code as wParam.
+    void Close(UINT code = IDOK);
+
+    // The controls.
+    ControlHost* Host() const { return host_.get(); }
+    Control* FindControl(std::wstring_view name) const;
+    template <typename T> T* FindControlAs(std::wstring_view name) const {
+        return dynamic_cast<T*>(FindControl(name));
+    }
+    // Inside a container: find by name, and every control of a class.
+    static Control* FindSubControl(Container* parent, std::wstring_view name);
+    static std::vector<Control*> FindSubControlsByClass(Container* parent, std::wstring_view className);
+
+    // DPI: the current value, applying one to this window, and to every window of the toolkit.
+    int GetDpi() const;
+    void SetDpi(int dpi);
+    static void SetAllWindowsDpi(int dpi);
+    // The DPI of the monitor that holds the window, snapped down to 96/120/144/168/192.
+    int MonitorDpiSnapped() const;
+
+    // Renders the current frame into a premultiplied BGRA bitmap of the client's size, as the
+    // screen would get it (tests compare pixels of it; Xvfb has no compositor).
+    bool RenderToBitmap(std::vector<std::uint32_t>& pixels, SIZE& size);
+
+protected:
+    // Overridable behaviour, in the order a window is made.
+    virtual const wchar_t* GetWindowClassName() const = 0;
+    virtual std::string GetSkinFile() const = 0;       // e.g. "Layout/Layout.xml"
+    virtual UINT GetClassStyle() const { return CS_DBLCLKS; }
+    virtual void InitWindow() {}                        // after the tree is built
+    // Notifications from the controls. The base handles the clicks of "closebtn", "minbtn",
+    // "maxbtn" and "restorebtn"; a derived window handles its own and calls the base.
+    virtual void Notify(const Notification& n);
+    // "timer" notifications are also delivered here (after Notify).
+    virtual void OnTimer(const Notification& n) { (void)n; }
+    // Every message before the base sees it; set handled to stop the base.
+    virtual LRESULT MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Messages from WM_USER on, after MessageHook.
+    virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+    // The whole message handler; a derived window may override and call the base.
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    virtual void OnDestroy() {}
+    virtual void OnFinalMessage() {}
+
+    // HostWindow.
+    void OnNotify(const Notification& n) override;
+    void OnInvalidate(const RECT& rc) override;
+    bool OnSetTimer(Control* control, UINT id, UINT periodMs) override;
+    void OnKillTimer(Control* control, UINT id) override;
+    void OnFocusChanged(Control* control) override;
+    void OnAccessibleEvent(DWORD event, Control* control) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool RegisterWindowClass();
+    LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
+    void Present();
+    void OnDpiChanged(int dpi, const RECT* suggested);
+    void UpdateImeWindow();
+    void OnTimerMessage(UINT_PTR id);
+
+    struct TimerEntry { Control* control; UINT id; UINT_PTR key; };
+
+    HWND hwnd_ = nullptr;
+    std::unique_ptr<ControlHost> host_;
+    std::unique_ptr<ShadowWindow> shadow_;
+    std::vector<TimerEntry> timers_;
+    UINT_PTR nextTimerKey_ = 1;
+    std::wstring lastError_;
+    AccessibleRoot* accessible_ = nullptr;
+    HWND toolTip_ = nullptr;
+    Control* toolTipFor_ = nullptr;
+    bool tracking_ = false;
+};
+
+// The DPI of a monitor snapped down to one of 96, 120, 144, 168, 192 (at least 192 gives
+// 192; below 96 stays as it is).
+int SnapDpi(int dpi);
+
+}  // namespace toolkit
