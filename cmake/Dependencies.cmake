@@ -17,5 +17,7 @@ find_package(CURL REQUIRED CONFIG)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 find_package(libzip REQUIRED CONFIG)
+find_package(pugixml REQUIRED CONFIG)
+find_package(nanosvg REQUIRED CONFIG)
 
 find_program(SEVENZIP_EXECUTABLE NAMES 7zz REQUIRED)

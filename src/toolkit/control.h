@@ -152,6 +152,7 @@ public:
 
 protected:
     friend class Container;
+    friend class TabLayout;
     friend class ControlHost;
     virtual void AttachHost(ControlHost* host);
     int Scale(int value) const;

@@ -15,7 +15,7 @@
 #include "toolkit/containers.h"
 #include "toolkit/skin_model.h"
 
-namespace Gdiplus { class Font; class Bitmap; }
+namespace Gdiplus { class Font; class Bitmap; class Graphics; }
 
 namespace toolkit {
 
@@ -29,7 +29,7 @@ public:
     virtual void OnNotify(const Notification& n) = 0;
     virtual void OnInvalidate(const RECT& rc) = 0;
     virtual bool OnSetTimer(Control* control, UINT id, UINT periodMs) = 0;
-    virtual void OnKillTimer(Control* control, UINT id) = 0;
+    virtual void OnKillTimer(Control* control, UINT id) = 0;  // id 0: every timer of the control
     virtual void OnFocusChanged(Control* control) = 0;
     virtual void OnAccessibleEvent(DWORD event, Control* control) = 0;
 };
@@ -94,6 +94,13 @@ public:
     Control* ToolTipAt(POINT pt);
 
     // Used by controls.
+    // The size of one line of text in a font at the current scale (client pixels, rounded up).
+    SIZE MeasureText(const std::wstring& text, int fontId);
+    // Width of the first `count` units of text as typeset without extra padding (caret
+    // positions of the text box), trailing spaces included.
+    int TextAdvance(const std::wstring& text, std::size_t count, int fontId);
+    // Sets the text quality the skin asks for on a graphics object.
+    void PrepareText(Gdiplus::Graphics& g) const;
     FontTable& Fonts() { return *fonts_; }
     ImageCache& Images() { return *images_; }
     void SetWindow(HostWindow* window) { window_sink_ = window; }
@@ -103,7 +110,6 @@ public:
     void NeedLayout() { layoutValid_ = false; }
     void ControlRemoved(Control* control);
     Control* ControlByAccessibleId(int id) const;
-    int NextAccessibleId() { return ++lastAccessibleId_; }
     void RegisterAccessibleId(Control* control);
     void AccessibleEvent(DWORD event, Control* control);
     // Whether a focus mark is drawn (after keyboard use, as Windows does).
@@ -114,6 +120,8 @@ private:
     std::unique_ptr<Container> root_;
     std::unique_ptr<FontTable> fonts_;
     std::unique_ptr<ImageCache> images_;
+    std::unique_ptr<Gdiplus::Bitmap> measureSurface_;
+    std::unique_ptr<Gdiplus::Graphics> measure_;
     std::vector<Control*> byAccessibleId_;
     WindowSpec window_;
     HostWindow* window_sink_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <imm.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 
 namespace toolkit {
 
-class AccessibleRoot;
+struct AccessibleTree;
 class ShadowWindow;
 
 // The package every window reads its skin file from (the program hands it over once).
@@ -100,20 +102,27 @@ private:
     void Present();
     void OnDpiChanged(int dpi, const RECT* suggested);
     void UpdateImeWindow();
+    void UpdateShadow();
+    void CreateToolTip();
+    void UpdateToolTip(POINT pt);
     void OnTimerMessage(UINT_PTR id);
 
     struct TimerEntry { Control* control; UINT id; UINT_PTR key; };
+    struct Frame;
 
     HWND hwnd_ = nullptr;
     std::unique_ptr<ControlHost> host_;
+    std::unique_ptr<Frame> frame_;
     std::unique_ptr<ShadowWindow> shadow_;
     std::vector<TimerEntry> timers_;
     UINT_PTR nextTimerKey_ = 1;
     std::wstring lastError_;
-    AccessibleRoot* accessible_ = nullptr;
+    std::shared_ptr<AccessibleTree> accessibleTree_;
+    HIMC defaultIme_ = nullptr;
     HWND toolTip_ = nullptr;
     Control* toolTipFor_ = nullptr;
     bool tracking_ = false;
+    bool renderPending_ = false;
 };
 
 // The DPI of a monitor snapped down to one of 96, 120, 144, 168, 192 (at least 192 gives

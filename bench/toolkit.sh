@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Window toolkit benchmark: from the skin package in memory to the first frame on screen
+# (package, layout, fonts, images decoded or rasterised, frame presented), at 100 % and
+# 200 %, and the peak working set it adds; beside a plain Win32 window of the same size
+# that paints itself white, measured in the same run, the same Wine prefix and display.
+# Each figure is the median of several runs, each run a new process.
+#   bench/toolkit.sh [BUILD_DIR]   (default build/win64; BENCH_RUNS=n changes the count)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
+runs=${BENCH_RUNS:-9}
+cmake --build "$build" --target toolkit_bench toolkit_demo_skin >/dev/null
+bench=$build/bench/toolkit_bench.exe
+skin=$build/tools/toolkit_demo/skin.zip
+if ! unzip -l "$skin" 2>/dev/null | grep -q 'Image/BkViewInit.png'; then
+  echo "toolkit bench: note: the skin package has no pictures yet; images drawn: none" >&2
+fi
+
+state=$build/bench-wine
+"$root/tools/wine/wine-run" "$state" "$bench" plain 600 460 >/dev/null
+trap '"$root/tools/wine/wine-run" "$state" --stop' EXIT
+export WINEPREFIX=$state/prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
+export WINEDLLOVERRIDES="winemenubuilder.exe=d" DISPLAY=$(cat "$state/display")
+wine=/usr/lib/wine/wine64
+skin_win=$("$wine" winepath -w "$skin" 2>/dev/null)
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A wall total mem
+for _ in $(seq "$runs"); do
+  for case in "skin 96" "plain 600 460" "skin 192" "plain 1200 920"; do
+    set -- $case
+    if [ "$1" = skin ]; then out=$("$wine" "$bench" skin "$skin_win" "$2"); key="toolkit $2"
+    else out=$("$wine" "$bench" plain "$2" "$3"); key="plain $2x$3"; fi
+    read -r w t m <<<"$out"
+    wall[$key]+="$w "; total[$key]+="$t "; mem[$key]+="$m "
+  done
+done
+get() { printf '%s\n' ${1} | median; }
+
+echo "window toolkit: skin in memory to first frame on screen, median of $runs runs each (wine64, $(nproc) cores, shared machine)"
+printf '%-24s %16s %22s %16s\n' "" "window ms" "process start ms" "peak added KiB"
+for k in "toolkit 96" "plain 600x460" "toolkit 192" "plain 1200x920"; do
+  printf '%-24s %16s %22s %16s\n' "$k" "$(get "${wall[$k]}")" "$(get "${total[$k]}")" "$(get "${mem[$k]}")"
+done
+# The goal compares what a user waits for: from the process start to the first frame.
+awk -v t="$(get "${total[toolkit 96]}")" -v p="$(get "${total[plain 600x460]}")" \
+  'BEGIN { printf "%-24s %15.2fx   (goal: under 1.50x)\n", "toolkit / plain, 100 %", t / p }'
+awk -v t="$(get "${total[toolkit 192]}")" -v p="$(get "${total[plain 1200x920]}")" -v w="$(get "${wall[toolkit 192]}")" \
+  'BEGIN { printf "%-24s %15.2fx   (goal: skin to frame under 150 ms at 200 %%: %s ms)\n", "toolkit / plain, 200 %", t / p, w }'

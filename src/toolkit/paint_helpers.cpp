@@ -1,0 +1,79 @@
+// Shared drawing primitives.
+#include "toolkit/paint_helpers.h"
+
+#include "toolkit/image_cache.h"
+
+namespace toolkit {
+
+void AddRoundRect(Gdiplus::GraphicsPath& path, const RECT& rc, int ew, int eh) {
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    ew = std::min(ew, w);
+    eh = std::min(eh, h);
+    if (ew <= 0 || eh <= 0) {
+        path.AddRectangle(Gdiplus::Rect(rc.left, rc.top, w, h));
+        return;
+    }
+    path.StartFigure();
+    path.AddArc(rc.left, rc.top, ew, eh, 180, 90);
+    path.AddArc(rc.right - ew, rc.top, ew, eh, 270, 90);
+    path.AddArc(rc.right - ew, rc.bottom - eh, ew, eh, 0, 90);
+    path.AddArc(rc.left, rc.bottom - eh, ew, eh, 90, 90);
+    path.CloseFigure();
+}
+
+bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& image, const RECT& rc, int scale) {
+    const LoadedImage* loaded = images.Get(image.file, scale);
+    if (!loaded) return false;
+    Gdiplus::Bitmap* bmp = loaded->bitmap.get();
+    int iw = static_cast<int>(bmp->GetWidth()), ih = static_cast<int>(bmp->GetHeight());
+    RECT src{0, 0, iw, ih};
+    if (auto s = image.SourceAt(scale, loaded->scaled)) {
+        src = RECT{std::max(0L, s->left), std::max(0L, s->top), std::min<LONG>(iw, s->right), std::min<LONG>(ih, s->bottom)};
+    }
+    RECT dst = rc;
+    if (auto d = image.DestAt(scale)) {
+        dst = RECT{rc.left + d->left, rc.top + d->top, rc.left + d->right, rc.top + d->bottom};
+        IntersectRect(&dst, &dst, &rc);
+    }
+    int sw = src.right - src.left, sh = src.bottom - src.top;
+    int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
+
+    Gdiplus::ImageAttributes attributes;
+    // Scaled cells must not pick up their neighbours' pixels at the edges.
+    attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    if (image.mask) attributes.SetColorKey(Gdiplus::Color(image.mask | 0xFF000000u), Gdiplus::Color(image.mask | 0xFF000000u));
+    if (image.fade < 255) {
+        Gdiplus::ColorMatrix m = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0},
+                                   {0, 0, 0, image.fade / 255.0f, 0}, {0, 0, 0, 0, 1}}};
+        attributes.SetColorMatrix(&m);
+    }
+    bool exact = sw == dw && sh == dh;
+    g.SetInterpolationMode(exact ? Gdiplus::InterpolationModeNearestNeighbor : Gdiplus::InterpolationModeHighQualityBicubic);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.DrawImage(bmp, Gdiplus::Rect(dst.left, dst.top, dw, dh), src.left, src.top, sw, sh, Gdiplus::UnitPixel,
+                &attributes);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeDefault);
+    return true;
+}
+
+void DrawBorder(Gdiplus::Graphics& g, const RECT& rc, const RECT& widths, int ew, int eh, std::uint32_t argb) {
+    RECT inner{rc.left + widths.left, rc.top + widths.top, rc.right - widths.right, rc.bottom - widths.bottom};
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+    AddRoundRect(path, rc, ew, eh);
+    if (inner.right > inner.left && inner.bottom > inner.top) AddRoundRect(path, inner, ew, eh);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.FillPath(&brush, &path);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeDefault);
+}
+
+void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scale) {
+    int inset = ScaleValue(2, scale);
+    Gdiplus::Pen pen(Gdiplus::Color(0xFF202020), static_cast<Gdiplus::REAL>(std::max(1, ScaleValue(1, scale))));
+    pen.SetDashStyle(Gdiplus::DashStyleDot);
+    g.DrawRectangle(&pen, Gdiplus::Rect(rc.left + inset, rc.top + inset, rc.right - rc.left - 2 * inset - 1,
+                                        rc.bottom - rc.top - 2 * inset - 1));
+}
+
+}  // namespace toolkit

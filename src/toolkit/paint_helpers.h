@@ -1,0 +1,26 @@
+// Drawing primitives the controls share: skin images with source cells and destinations,
+// borders with per-side widths and rounded corners, the keyboard focus mark.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "toolkit/gdiplus_include.h"
+#include "toolkit/skin_values.h"
+
+namespace toolkit {
+
+class ImageCache;
+
+void AddRoundRect(Gdiplus::GraphicsPath& path, const RECT& rc, int ellipseWidth, int ellipseHeight);
+// Draws an image value into rc (the control's rectangle) at a scale; nothing when the file
+// is missing. Returns whether something was drawn.
+bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& image, const RECT& rc, int scalePercent);
+// A border inside rc with the given side widths and corner ellipse.
+void DrawBorder(Gdiplus::Graphics& g, const RECT& rc, const RECT& widths, int ellipseWidth, int ellipseHeight,
+                std::uint32_t argb);
+// The focus mark: a dotted rectangle just inside rc.
+void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scalePercent);
+
+}  // namespace toolkit

@@ -1,0 +1,91 @@
+// A soft shadow drawn once per size into a layered window.
+#include "toolkit/shadow_window.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
+
+#include "toolkit/skin_values.h"
+
+namespace toolkit {
+namespace {
+
+constexpr int kShadowMargin = 12;   // at 100 %
+constexpr int kShadowOffsetY = 2;   // light from above
+constexpr double kShadowAlpha = 70;
+
+const wchar_t kShadowClass[] = L"ToolkitShadowWindow";
+
+}  // namespace
+
+ShadowWindow::~ShadowWindow() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool ShadowWindow::Create() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance, kShadowClass, &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = instance;
+        wc.lpszClassName = kShadowClass;
+        if (!RegisterClassExW(&wc)) return false;
+    }
+    hwnd_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kShadowClass, L"",
+                            WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+    return hwnd_ != nullptr;
+}
+
+void ShadowWindow::Render(int width, int height, int margin) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;  // top-down
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+        auto* px = static_cast<std::uint32_t*>(bits);
+        int left = margin, top = margin - kShadowOffsetY, right = width - margin, bottom = height - margin + kShadowOffsetY;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int dx = std::max({left - x, 0, x - (right - 1)});
+                int dy = std::max({top - y, 0, y - (bottom - 1)});
+                double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                double a = (dx == 0 && dy == 0) ? 0 : (d >= margin ? 0 : kShadowAlpha * std::pow(1 - d / margin, 2));
+                px[y * width + x] = static_cast<std::uint32_t>(a) << 24;  // premultiplied black
+            }
+        }
+        HGDIOBJ old = SelectObject(mem, dib);
+        POINT src{0, 0};
+        SIZE size{width, height};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UpdateLayeredWindow(hwnd_, screen, nullptr, &size, mem, &src, 0, &blend, ULW_ALPHA);
+        SelectObject(mem, old);
+    }
+    if (dib) DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    rendered_ = SIZE{width, height};
+}
+
+void ShadowWindow::Update(HWND behind, const RECT& rc, int scalePercent, bool visible) {
+    if (!visible) {
+        if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+        return;
+    }
+    if (!hwnd_ && !Create()) return;
+    int margin = ScaleValue(kShadowMargin, scalePercent);
+    int width = rc.right - rc.left + 2 * margin, height = rc.bottom - rc.top + 2 * margin;
+    if (rendered_.cx != width || rendered_.cy != height) Render(width, height, margin);
+    SetWindowPos(hwnd_, behind, rc.left - margin, rc.top - margin, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,233 @@
+// Rendering the shipped layout into the toolkit's own bitmap (Xvfb has no compositor, so
+// alpha and cells are checked here, not on screen) with fixture images whose colours say
+// which file, variant and cell was drawn. The frames are kept as PNGs under test-output.
+#include <gtest/gtest.h>
+
+#include "skin_fixture.h"
+#include "toolkit/control_host.h"
+#include "toolkit/image_cache.h"
+#include "toolkit/option.h"
+#include "toolkit/progress.h"
+
+using namespace toolkitfixture;
+
+namespace {
+
+struct Frame {
+    std::vector<std::uint32_t> pixels;
+    SIZE size{};
+    std::uint32_t At(int x, int y) const { return Unpremultiply(pixels[static_cast<std::size_t>(y) * size.cx + x]); }
+};
+
+class Rendered {
+public:
+    explicit Rendered(int scale, const ZipBuilder& zip = ShippedLayoutWithFixtureImages()) : scale_(scale) {
+        Bytes bytes = zip.Build();
+        std::wstring error;
+        package_ = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
+        toolkit::SkinModel model;
+        EXPECT_TRUE(toolkit::LoadSkinModel(*package_, "Layout/Layout.xml", model, &error));
+        host_ = std::make_unique<toolkit::ControlHost>(model, package_);
+        host_->SetDpi(scale * 96 / 100);
+        host_->Layout(host_->ScaledWindowSize());
+    }
+    toolkit::ControlHost& host() { return *host_; }
+    Frame Render() {
+        Frame f;
+        f.size = host_->ScaledWindowSize();
+        f.pixels.assign(static_cast<std::size_t>(f.size.cx) * f.size.cy, 0);
+        host_->Render(f.pixels.data(), f.size.cx, f.size.cy);
+        return f;
+    }
+    void Show(int page) {
+        static_cast<toolkit::TabLayout*>(host_->FindControl(L"TabMain"))->SelectItem(page, false);
+        host_->Layout(host_->ScaledWindowSize());
+    }
+    int px(int v) const { return toolkit::ScaleValue(v, scale_); }
+
+private:
+    int scale_;
+    std::shared_ptr<const toolkit::SkinPackage> package_;
+    std::unique_ptr<toolkit::ControlHost> host_;
+};
+
+const int kScales[] = {100, 125, 150, 175, 200};
+const wchar_t* const kViews[] = {L"init", L"install", L"complete"};
+
+}  // namespace
+
+TEST(Render, ThreeViewsAtFiveScalesWithVariantsCellsAndSvgScale) {
+    for (int scale : kScales) {
+        SCOPED_TRACE(scale);
+        Rendered r(scale);
+        for (int page = 0; page < 3; ++page) {
+            r.Show(page);
+            Frame f = r.Render();
+            SavePng(f.pixels, f.size, std::wstring(L"fixture-") + kViews[page] + L"-" + std::to_wstring(scale));
+            // Background: the unscaled PNG at 100 %, the @S variant (blue = S / 5) elsewhere.
+            std::uint32_t base[] = {0xFF102030u, 0xFF203040u, 0xFF304050u};
+            std::uint32_t want = scale == 100 ? base[page] : ((base[page] & 0xFFFFFF00u) | static_cast<std::uint32_t>(scale / 5));
+            EXPECT_EQ(Hex(f.At(r.px(5), r.px(150))), Hex(want)) << "background of view " << page;
+        }
+        r.Show(0);
+        Frame f = r.Render();
+        // The install button's normal cell (no sourceS: the same cell at every scale).
+        RECT b = r.host().FindControl(L"BtnInstall")->Pos();
+        EXPECT_TRUE(Near(f.At(b.left + r.px(4), b.top + r.px(4)), 0xFF10C080u)) << Hex(f.At(b.left + 4, b.top + 4));
+        EXPECT_TRUE(Near(f.At(b.right - r.px(4), b.bottom - r.px(4)), 0xFF10C080u));
+        // The licence option, selected: cell 4 ("selected"). At 150 % and 200 % the 100 %
+        // cell scaled is exact, so both edges are that cell; at 125 % and 175 % the
+        // source125/source175 rectangles are taken as given, and their last pixels fall on
+        // the next cell of the image rasterised at that scale.
+        RECT o = r.host().FindControl(L"CheckLicence")->Pos();
+        int top = o.top + r.px(1);
+        int size = r.px(14);
+        int mid = top + size / 2;
+        EXPECT_TRUE(Near(f.At(o.left + 1, mid), 0xFFFFFF00u)) << Hex(f.At(o.left + 1, mid));
+        std::uint32_t rightEdge = f.At(o.left + size - 1, mid);
+        if (scale == 125 || scale == 175) EXPECT_TRUE(Near(rightEdge, 0xFF00FFFFu, 40)) << Hex(rightEdge);
+        else EXPECT_TRUE(Near(rightEdge, 0xFFFFFF00u)) << Hex(rightEdge);
+        EXPECT_EQ(size, scale == 125 ? 18 : scale == 175 ? 25 : 14 * scale / 100);
+        // The minimise button's SVG covers its whole scaled box.
+        RECT m = r.host().FindControl(L"minbtn")->Pos();
+        EXPECT_TRUE(Near(f.At(m.left, m.top), 0xFF606060u, 24)) << Hex(f.At(m.left, m.top));
+        EXPECT_TRUE(Near(f.At(m.right - 1, m.bottom - 1), 0xFF606060u, 24));
+        // Text is drawn in the label's colour somewhere inside it.
+        toolkit::Control* label = r.host().FindControl(L"BtnLicenceLink");
+        int greenish = 0;
+        for (LONG y = label->Pos().top; y < label->Pos().bottom; ++y)
+            for (LONG x = label->Pos().left; x < label->Pos().right; ++x)
+                if (Near(f.At(x, y), 0xFF51DB9Eu, 40)) ++greenish;
+        EXPECT_GT(greenish, 10);
+    }
+}
+
+TEST(Render, ImagesComeFromTheVariantOrTheSvgAtTheScale) {
+    Rendered r(150);
+    toolkit::ImageCache& images = r.host().Images();
+    const toolkit::LoadedImage* bk = images.Get(L"Image/BkViewInit.png", 150);
+    ASSERT_NE(bk, nullptr);
+    EXPECT_EQ(bk->entry, "Image/BkViewInit@150.png");
+    EXPECT_EQ(bk->bitmap->GetWidth(), 900u);
+    EXPECT_EQ(bk->bitmap->GetHeight(), 690u);
+    const toolkit::LoadedImage* plain = images.Get(L"Image/BkViewInit.png", 100);
+    EXPECT_EQ(plain->entry, "Image/BkViewInit.png");
+    const toolkit::LoadedImage* svg = images.Get(L"Image/BtnInstall.svg", 175);
+    EXPECT_EQ(svg->bitmap->GetWidth(), 1512u);  // 864 x 1.75
+    EXPECT_EQ(images.Get(L"Image/Corvana.png", 150), nullptr);
+    // Without a variant, the unscaled file is used and stretched.
+    ZipBuilder zip = ShippedLayoutWithFixtureImages();
+    zip.Remove("Image/BkViewInit@125.png");
+    Rendered without(125, zip);
+    Frame f = without.Render();
+    EXPECT_EQ(Hex(f.At(10, 200)), Hex(0xFF102030u));
+}
+
+TEST(Render, StatesProgressAndHoverFont) {
+    Rendered r(100);
+    auto* button = r.host().FindControl(L"BtnInstall");
+    RECT b = button->Pos();
+    r.host().MouseMove(POINT{b.left + 5, b.top + 5});
+    EXPECT_TRUE(Near(r.Render().At(b.left + 4, b.top + 4), 0xFF20D090u));  // hot cell
+    r.host().MouseDown(POINT{b.left + 5, b.top + 5});
+    EXPECT_TRUE(Near(r.Render().At(b.left + 4, b.top + 4), 0xFF008060u));  // pushed cell
+    r.host().MouseUp(POINT{b.left + 5, b.top + 5});
+    r.host().MouseMove(POINT{1, 200});
+    button->SetEnabled(false);
+    EXPECT_TRUE(Near(r.Render().At(b.left + 4, b.top + 4), 0xFFA0A0A0u));  // disabled cell
+
+    // Cleared licence option: cell 1 (normal); hovering it: cell 2.
+    auto* option = static_cast<toolkit::Option*>(r.host().FindControl(L"CheckLicence"));
+    option->Selected(false, false);
+    RECT o = option->Pos();
+    EXPECT_TRUE(Near(r.Render().At(o.left + 7, o.top + 8), 0xFFFF0000u));
+    r.host().MouseMove(POINT{o.left + 7, o.top + 8});
+    EXPECT_TRUE(Near(r.Render().At(o.left + 7, o.top + 8), 0xFF00FF00u));
+
+    // Progress: the fill is revealed up to the value.
+    r.Show(1);
+    auto* progress = static_cast<toolkit::Progress*>(r.host().FindControl(L"ProgressInstall"));
+    progress->SetValue(50);
+    Frame f = r.Render();
+    RECT p = progress->Pos();
+    int quarter = p.left + (p.right - p.left) / 4, threeQuarters = p.left + 3 * (p.right - p.left) / 4;
+    EXPECT_TRUE(Near(f.At(quarter, p.top + 8), 0xFF1FC880u)) << Hex(f.At(quarter, p.top + 8));
+    EXPECT_TRUE(Near(f.At(threeQuarters, p.top + 8), 0xFFDDDDDDu)) << Hex(f.At(threeQuarters, p.top + 8));
+    progress->SetValue(150);  // outside the range: nothing changes
+    EXPECT_EQ(progress->Value(), 50);
+    SavePng(f.pixels, f.size, L"fixture-install-50percent");
+
+    // Hovering the licence link switches to font 17 (the same size, underlined): a row of
+    // the link's colour appears under the text.
+    r.Show(0);
+    auto* link = r.host().FindControl(L"BtnLicenceLink");
+    RECT l = link->Pos();
+    auto longestRun = [&](const Frame& frame) {
+        int best = 0;
+        for (LONG y = l.top; y < l.bottom; ++y) {
+            int run = 0;
+            for (LONG x = l.left; x < l.right; ++x) {
+                run = Near(frame.At(x, y), 0xFF51DB9Eu, 60) ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    r.host().MouseMove(POINT{1, 200});
+    int plain = longestRun(r.Render());
+    r.host().MouseMove(POINT{(l.left + l.right) / 2, (l.top + l.bottom) / 2});
+    Frame hovered = r.Render();
+    SavePng(hovered.pixels, hovered.size, L"fixture-init-link-hovered");
+    int underlined = longestRun(hovered);
+    EXPECT_LT(plain, (l.right - l.left) / 2);
+    EXPECT_GT(underlined, (l.right - l.left) * 3 / 4) << "no underline under the hovered link";
+}
+
+TEST(Render, RunTimeNumberBoxWithBordersAndCornerEllipse) {
+    Rendered r(100);
+    auto* view = static_cast<toolkit::Container*>(r.host().FindControl(L"VertCompleteView"));
+    auto row = toolkit::ControlHost::CreateControl(L"HorizontalLayout");
+    row->SetFixedHeight(36);
+    auto* rowBox = static_cast<toolkit::Container*>(view->AddAt(std::move(row), 2));
+    auto box = std::make_unique<toolkit::HorizontalLayout>();
+    box->SetFixedWidth(28);
+    box->SetFixedHeight(36);
+    auto label = std::make_unique<toolkit::Label>();
+    label->SetFixedWidth(24);
+    label->SetAttribute(L"horzpaddingcenter", L"true");
+    label->SetText(L"0");
+    label->SetAttribute(L"align", L"center");
+    label->SetAttribute(L"valign", L"vcenter");
+    label->SetFont(18);
+    label->SetTextColor(0xFF1FC880);
+    label->SetBorderColor(0xFF1FC880);
+    label->SetBorderSize(RECT{1, 1, 2, 2});
+    label->SetBorderRound(SIZE{2, 2});
+    toolkit::Control* digit = static_cast<toolkit::Container*>(rowBox->Add(std::move(box)))->Add(std::move(label));
+    r.Show(2);
+    Frame f = r.Render();
+    SavePng(f.pixels, f.size, L"fixture-complete-number-row");
+    RECT d = digit->Pos();
+    EXPECT_EQ(d.right - d.left, 24);
+    EXPECT_EQ(d.left, 2);  // centred in its 28-pixel box
+    EXPECT_TRUE(Near(f.At(d.left + 12, d.bottom - 1), 0xFF1FC880u, 40)) << Hex(f.At(d.left + 12, d.bottom - 1));
+    EXPECT_TRUE(Near(f.At(d.right - 2, (d.top + d.bottom) / 2), 0xFF1FC880u, 40));
+    EXPECT_EQ(view->FindControl(L""), nullptr);  // a nameless search finds nothing
+    rowBox->RemoveAll();
+    EXPECT_EQ(rowBox->Count(), 0u);
+    r.Render();  // nothing left points at the removed controls
+}
+
+TEST(Render, RealPackageWhenItsPicturesAreInTheTree) {
+    ZipBuilder zip = ShippedPackage();
+    if (!zip.Has("Image/BkViewInit.png")) GTEST_SKIP() << "resources/skin has no pictures yet";
+    for (int scale : kScales) {
+        Rendered r(scale, zip);
+        for (int page = 0; page < 3; ++page) {
+            r.Show(page);
+            Frame f = r.Render();
+            SavePng(f.pixels, f.size, std::wstring(L"shipped-") + kViews[page] + L"-" + std::to_wstring(scale));
+            EXPECT_EQ(f.At(r.px(300), r.px(200)) >> 24, 255u) << "view " << page << " at " << scale;
+        }
+    }
+}

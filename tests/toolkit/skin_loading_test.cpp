@@ -1,0 +1,267 @@
+// Loading the skin package into the skin model, and what bad input does: a clear failure or
+// a skipped element with a debug line naming what was wrong; never a crash, a hang or
+// unbounded memory.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "debug_lines.h"
+#include "skin_fixture.h"
+#include "toolkit/control_host.h"
+#include "toolkit/skin_model.h"
+#include "toolkit/skin_package.h"
+#include "toolkit/skin_values.h"
+
+using namespace toolkitfixture;
+using toolkit::SkinModel;
+using toolkit::SkinPackage;
+
+namespace {
+
+std::shared_ptr<const SkinPackage> Open(const Bytes& zip, std::wstring* error = nullptr) {
+    std::wstring ignored;
+    return SkinPackage::FromMemory(zip.data(), zip.size(), error ? error : &ignored);
+}
+
+bool AnyLineContains(testsupport::DebugLines& lines, const std::wstring& part) {
+    for (const std::wstring& l : lines.Lines())
+        if (l.find(part) != std::wstring::npos) return true;
+    return false;
+}
+
+const char kMinimalLayout[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Window size=\"200,100\">\n"
+    "  <VerticalLayout name=\"Root\"><Label name=\"L\" height=\"20\" text=\"x\"/></VerticalLayout>\n</Window>\n";
+
+}  // namespace
+
+TEST(SkinLoading, ShippedLayoutGivesTheFontsWindowAndControlTree) {
+    auto package = Open(ShippedLayoutWithFixtureImages().Build());
+    ASSERT_TRUE(package);
+    SkinModel model;
+    std::wstring error;
+    ASSERT_TRUE(toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error)) << error;
+    ASSERT_EQ(model.fonts.size(), 19u);  // font.xml inserted at its Include
+    EXPECT_EQ(model.fonts[0].face, L"微软雅黑");
+    EXPECT_TRUE(model.fonts[0].isDefault);
+    EXPECT_EQ(model.fonts[15].id, 17);
+    EXPECT_TRUE(model.fonts[15].underline);
+    EXPECT_TRUE(model.fonts[18].shared);
+    ASSERT_NE(model.window.Find(L"bktrans"), nullptr);
+    EXPECT_EQ(*model.window.Find(L"size"), L"600,460");
+    ASSERT_EQ(model.window.children.size(), 1u);  // the Container; the Include left no element
+    EXPECT_EQ(model.window.children[0].element, L"Container");
+
+    toolkit::ControlHost host(model, package);
+    for (const wchar_t* name : {L"TabMain", L"VertInitView", L"VertInstallView", L"VertCompleteView", L"HorizCaptionBtn",
+                                L"BtnInstall", L"EditInstallPath", L"CheckLicence", L"ProgressInstall",
+                                L"LabelInstallValue", L"BtnStart", L"BtnSelectPath", L"BtnLicenceLink", L"minbtn",
+                                L"BtnClose"})
+        EXPECT_NE(host.FindControl(name), nullptr) << name;
+    // The option inside the XML comment is not there; the names the window may look for
+    // but this skin lacks give null.
+    for (const wchar_t* name : {L"QuickLaunchChk", L"CheckDesktopLaunch", L"CheckAutoStartup", L"HorizNumber"})
+        EXPECT_EQ(host.FindControl(name), nullptr) << name;
+    auto options = host.FindControlsOfClass(L"Option");
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[0]->UserData(), L"LicenceChk");
+    EXPECT_EQ(options[1]->UserData(), L"ShouldStartWithWindowsChk");
+    EXPECT_EQ(options[2]->UserData(), L"StartMenuShortcutChk");
+    EXPECT_EQ(host.FindControl(L"VertInstallView")->Tag(), 2000);
+    EXPECT_EQ(host.FindControl(L"EditInstallPath")->Text(), L"$global_install_path$");
+    EXPECT_EQ(host.FindControl(L"EditInstallPath")->UserData(), L"InstallPath");
+    EXPECT_TRUE(host.Window().layered);
+    EXPECT_TRUE(host.Window().shadow);
+    EXPECT_EQ(host.Window().toolTipTextColor, 0xFF8B8989u);
+}
+
+TEST(SkinLoading, ValueSyntax) {
+    EXPECT_EQ(toolkit::ParseColor(L"#FF1FC880").value(), 0xFF1FC880u);
+    EXPECT_EQ(toolkit::ParseColor(L"0xffffffff").value(), 0xFFFFFFFFu);
+    EXPECT_EQ(toolkit::ParseColor(L"").value(), 0u);
+    EXPECT_FALSE(toolkit::ParseColor(L"#GG000000"));
+    EXPECT_FALSE(toolkit::ParseColor(L"FF000000"));
+    EXPECT_EQ(toolkit::ParseInt(L"1000000000").value(), toolkit::kMaxSkinCoordinate);  // clamped, no overflow
+    EXPECT_EQ(toolkit::ParseInt(L"-99999999999999999999").value(), -toolkit::kMaxSkinCoordinate);
+    EXPECT_FALSE(toolkit::ParseRect(L"1,2,3"));
+    EXPECT_FALSE(toolkit::ParseRect(L"1,2,3,4,5"));
+    EXPECT_FALSE(toolkit::ParseBool(L"yes"));
+
+    toolkit::ImageSpec spec;
+    ASSERT_TRUE(toolkit::ParseImageSpec(L"Image/A.png", spec));
+    EXPECT_EQ(spec.file, L"Image/A.png");
+    ASSERT_TRUE(toolkit::ParseImageSpec(
+        L"file='Image/C.svg' source='14,0,28,14' source125='18,0,36,18' dest='0,1,14,15' hsl='true' res='x' restype='y'", spec));
+    EXPECT_EQ(spec.file, L"Image/C.svg");
+    // 125 %: the rectangle of source125 as given; 150 %: the 100 % cell scaled; an image not
+    // drawn for the scale keeps its own pixels.
+    EXPECT_EQ(spec.SourceAt(125, true)->left, 18);
+    EXPECT_EQ(spec.SourceAt(150, true)->left, 21);
+    EXPECT_EQ(spec.SourceAt(150, true)->right, 42);
+    EXPECT_EQ(spec.SourceAt(150, false)->left, 14);
+    EXPECT_EQ(spec.DestAt(200)->bottom, 30);
+    EXPECT_FALSE(toolkit::ParseImageSpec(L"file='unterminated", spec));
+    EXPECT_FALSE(toolkit::ParseImageSpec(L"file=Image/A.png", spec));
+}
+
+// The bad-input table: each row is a package, whether a window can still be built from it,
+// and a part of the debug line that must name what was wrong.
+TEST(SkinLoading, BadInputTable) {
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "<VerticalLayout>";
+    for (int i = 0; i < 10000; ++i) deep += "</VerticalLayout>";
+    std::string many = "<Window size=\"10,10\"><VerticalLayout>";
+    for (int i = 0; i < 20000; ++i) many += "<Control/>";
+    many += "</VerticalLayout></Window>";
+
+    struct Row {
+        const char* what;
+        ZipBuilder zip;
+        bool loads;
+        const wchar_t* line;
+    };
+    auto with = [](const std::string& layout) {
+        ZipBuilder z;
+        z.Add("Layout/Layout.xml", layout);
+        return z;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"missing layout", ZipBuilder().Add("font.xml", "<Window/>"), false, L"Layout/Layout.xml\" is not in the skin package"});
+    rows.push_back({"malformed XML", with("<Window><VerticalLayout></Window>"), false, L"malformed XML"});
+    rows.push_back({"truncated XML", with(std::string(kMinimalLayout).substr(0, 60)), false, L"malformed XML"});
+    rows.push_back({"root is not Window", with("<Skin/>"), false, L"root element is not Window"});
+    rows.push_back({"10,000 levels", with("<Window>" + deep + "</Window>"), false, L"nested deeper"});
+    rows.push_back({"20,000 elements", with(many), false, L"more than 10000 elements"});
+    rows.push_back({"missing font.xml", with("<Window size=\"10,10\"><Include source=\"font.xml\"/><Label/></Window>"), true,
+                    L"Include skipped"});
+    rows.push_back({"include of itself",
+                    with("<Window size=\"10,10\"><Include source=\"Layout/Layout.xml\"/><Label/></Window>"), true,
+                    L"nested too deeply"});
+    rows.push_back({"unknown element", with("<Window size=\"10,10\"><Gadget name=\"G\"><Label name=\"In\"/></Gadget><Label name=\"Out\"/></Window>"),
+                    true, L"unknown element Gadget skipped"});
+    rows.push_back({"absurd and negative numbers",
+                    with("<Window size=\"1000000000,1000000000\"><VerticalLayout><Label name=\"L\" width=\"-5\" "
+                         "height=\"1000000000\" padding=\"-1,-2,-3,-4\"/></VerticalLayout></Window>"),
+                    true, L"attribute width=\"-5\" of Label ignored"});
+    rows.push_back({"bad font size", with("<Window><Font id=\"1\" name=\"x\" size=\"-12\"/></Window>"), true,
+                    L"font 1 has an unusable size"});
+
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::DebugLines lines;
+        auto package = Open(row.zip.Build());
+        ASSERT_TRUE(package);
+        SkinModel model;
+        std::wstring error;
+        bool loaded = toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error);
+        EXPECT_EQ(loaded, row.loads) << std::string(error.begin(), error.end());
+        if (loaded) {
+            toolkit::ControlHost host(model, package);
+            host.Layout(host.ScaledWindowSize());
+            std::vector<std::uint32_t> pixels(100 * 100);
+            host.Render(pixels.data(), 100, 100);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+        EXPECT_TRUE(AnyLineContains(lines, row.line)) << "no debug line with the expected text";
+    }
+}
+
+TEST(SkinLoading, AbsurdNumbersAreClampedAndUnknownElementsDropTheirChildren) {
+    ZipBuilder zip;
+    zip.Add("Layout/Layout.xml",
+            "<Window size=\"1000000000,1000000000\"><Gadget><Label name=\"In\"/></Gadget>"
+            "<VerticalLayout><Label name=\"L\" width=\"-5\" height=\"1000000000\" padding=\"-1,-2,-3,-4\"/>"
+            "</VerticalLayout></Window>");
+    auto package = Open(zip.Build());
+    SkinModel model;
+    ASSERT_TRUE(toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, nullptr));
+    toolkit::ControlHost host(model, package);
+    EXPECT_EQ(host.FindControl(L"In"), nullptr);
+    EXPECT_EQ(host.ScaledWindowSize().cx, toolkit::kMaxSkinCoordinate);
+    toolkit::Control* label = host.FindControl(L"L");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Layout().fixedWidth, 0);           // negative refused
+    EXPECT_EQ(label->Layout().fixedHeight, toolkit::kMaxSkinCoordinate);
+    EXPECT_EQ(label->Layout().padding.left, 0);         // negative padding refused
+}
+
+TEST(SkinLoading, DamagedArchivesFailClearly) {
+    Bytes good = ShippedLayoutWithFixtureImages().Build();
+    std::wstring error;
+    EXPECT_FALSE(SkinPackage::FromMemory(nullptr, 0, &error));
+    EXPECT_NE(error.find(L"empty"), std::wstring::npos);
+    Bytes garbage(4096, 0x5A);
+    EXPECT_FALSE(Open(garbage, &error));
+    EXPECT_NE(error.find(L"not a readable ZIP"), std::wstring::npos);
+    Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    EXPECT_FALSE(Open(truncated, &error));
+    EXPECT_NE(error.find(L"not a readable ZIP"), std::wstring::npos);
+}
+
+TEST(SkinLoading, AnEntryThatInflatesBeyondTheCapIsRefusedWithoutHoldingIt) {
+    // 64 MiB of zeros deflate to about 64 KiB: a small package that would inflate to twice
+    // the cap.
+    ZipBuilder zip;
+    zip.Add("Layout/Layout.xml", Bytes(64u << 20, 0));
+    zip.Add("Image/Bomb.png", Bytes(64u << 20, 0));
+    Bytes bytes = zip.Build();
+    ASSERT_LT(bytes.size(), 1u << 20);
+    auto package = Open(bytes);
+    ASSERT_TRUE(package);
+    Bytes out;
+    std::wstring error;
+    EXPECT_FALSE(package->Read("Image/Bomb.png", out, &error));
+    EXPECT_NE(error.find(L"Image/Bomb.png\" inflates to more than the limit"), std::wstring::npos);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(package->Read("Image/Bomb.png", out, &error, 1000));
+    SkinModel model;
+    EXPECT_FALSE(toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error));
+    EXPECT_NE(error.find(L"inflates to more than the limit"), std::wstring::npos);
+}
+
+TEST(SkinLoading, BadImagesDrawNothingAndSayWhich) {
+    ZipBuilder zip = ShippedLayoutWithFixtureImages();
+    zip.Add("Image/BkViewInit.png", "not a png at all");
+    zip.Add("Image/BtnInstall.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"-864\" height=\"36\"></svg>");
+    zip.Add("Image/BkPath.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" height=\"32\"></svg>");
+    auto package = Open(zip.Build());
+    SkinModel model;
+    ASSERT_TRUE(toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, nullptr));
+    toolkit::ControlHost host(model, package);
+    testsupport::DebugLines lines;
+    std::vector<std::uint32_t> pixels(600 * 460);
+    host.Layout(SIZE{600, 460});
+    host.Render(pixels.data(), 600, 460);
+    EXPECT_TRUE(AnyLineContains(lines, L"\"Image/BkViewInit.png\" does not decode"));
+    EXPECT_TRUE(AnyLineContains(lines, L"\"Image/BtnInstall.svg\" has an empty, negative or absurd size"));
+    EXPECT_TRUE(AnyLineContains(lines, L"\"Image/BkPath.svg\" has an empty, negative or absurd size"));
+    EXPECT_TRUE(AnyLineContains(lines, L"\"Image/Corvana.png\"") == false);  // hidden label: never drawn
+    EXPECT_EQ(pixels[10 * 600 + 10] >> 24, 0u);  // no background: transparent
+}
+
+// Seeded mutations of the shipped package's bytes: every one loads or fails cleanly.
+TEST(SkinLoading, MutatedPackagesNeverCrash) {
+    Bytes good = ShippedLayoutWithFixtureImages().Build();
+    std::mt19937 random(20261213);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        Bytes bytes = good;
+        int flips = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < flips; ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        if (round % 5 == 0) bytes.resize(random() % bytes.size());
+        std::wstring error;
+        auto package = SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
+        if (!package) { ++refused; continue; }
+        SkinModel model;
+        if (!toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error)) { ++refused; continue; }
+        toolkit::ControlHost host(model, package);
+        SIZE size{std::min<LONG>(host.ScaledWindowSize().cx, 800), std::min<LONG>(host.ScaledWindowSize().cy, 600)};
+        host.Layout(size);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
+        host.Render(pixels.data(), size.cx, size.cy);
+        ++loaded;
+    }
+    EXPECT_EQ(loaded + refused, 150);
+    EXPECT_GT(refused, 0);
+}
