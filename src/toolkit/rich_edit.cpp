@@ -63,7 +63,7 @@ void RichEdit::SetSel(std::size_t start, std::size_t end) {
     anchor_ = std::min(start, text_.size());
     caret_ = std::min(end, text_.size());
     ScrollToCaret();
-    Invalidate();
+    CaretMoved();
 }
 
 void RichEdit::ReplaceSel(std::wstring_view text) {
@@ -74,7 +74,7 @@ void RichEdit::ReplaceSel(std::wstring_view text) {
     text_.replace(from, to - from, insert);
     caret_ = anchor_ = from + insert.size();
     ScrollToCaret();
-    Invalidate();
+    CaretMoved();
     Notify(L"textchanged");
     if (host_) host_->AccessibleEvent(EVENT_OBJECT_VALUECHANGE, this);
 }
@@ -119,8 +119,13 @@ void RichEdit::MoveCaret(std::size_t pos, bool extend) {
     caret_ = std::min(pos, text_.size());
     if (!extend) anchor_ = caret_;
     ScrollToCaret();
+    CaretMoved();
+}
+
+void RichEdit::CaretMoved() {
     Invalidate();
-    if (host_ && host_->HostWindowSink()) host_->HostWindowSink()->OnFocusChanged(this);  // the IME window follows
+    // The input method's composition window follows the caret.
+    if (host_ && host_->HostWindowSink() && IsFocused()) host_->HostWindowSink()->OnFocusChanged(this);
 }
 
 void RichEdit::Paint(Gdiplus::Graphics& g) {

@@ -33,6 +33,7 @@ private:
     int XOfPosition(std::size_t pos) const;   // relative to the text's left edge, unscrolled
     void MoveCaret(std::size_t pos, bool extend);
     void ScrollToCaret();
+    void CaretMoved();
     bool Copy() const;
     void Paste();
     bool OnKey(const ControlEvent& event);

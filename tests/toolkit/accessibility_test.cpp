@@ -244,10 +244,9 @@ TEST_F(AccessibilityTest, DefaultActionsPressAndToggle) {
 TEST_F(AccessibilityTest, FocusOptionAndProgressChangesRaiseWinEvents) {
     std::vector<WinEvent> events;
     g_events = &events;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd_, &pid);
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, pid, 0,
-                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    // Every process: Wine delivers nothing to an out-of-context hook filtered by process id.
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, OnWinEvent, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     auto saw = [&](DWORD event, const std::function<bool(const WinEvent&)>& match) {
         for (const WinEvent& e : events)

@@ -3,7 +3,9 @@
 // Chinese path), timers, the caption, minimise, DPI changes and centring.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "skin_fixture.h"
 #include "toolkit/toolkit.h"
@@ -221,8 +223,7 @@ TEST_F(WindowTest, KeyboardAloneTabOrderSpaceAndEnter) {
     EXPECT_TRUE(PumpUntil([&] { return !option->IsSelected(); }, 1000));
     EXPECT_TRUE(Saw(L"selectchanged", L"StartMenuShortcutChk"));
     // Enter presses the focused button.
-    Find(L"BtnStart")->SetTabStop(true);
-    for (int i = 0; i < 2; ++i) Press(VK_TAB);
+    Press(VK_TAB);
     ASSERT_TRUE(PumpUntil([&] { return window_.Host()->Focused() == Find(L"BtnInstall"); }, 1000));
     Press(VK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return Saw(L"click", L"BtnInstall"); }, 1000));
@@ -323,15 +324,24 @@ TEST_F(WindowTest, CaptionDragsMinimiseAndCloseWithACode) {
     RECT m = Find(L"minbtn")->Pos();
     EXPECT_EQ(SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(before.left + m.left + 3, before.top + m.top + 3)), HTCLIENT);
     EXPECT_EQ(SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(before.left + 300, before.top + 120)), HTCLIENT);
-    // Drag by the caption strip with the mouse.
+    // Drag by the caption strip with the mouse. The system's move loop runs inside this
+    // thread's message handling until the button is released, so the hand that drags is
+    // another thread, as a user's is.
     MoveTo(hwnd_, POINT{300, 50});
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    Pump(50);
-    for (int i = 1; i <= 5; ++i) {
-        SetCursorPos(before.left + 300 + 8 * i, before.top + 50 + 6 * i);
-        Pump(30);
-    }
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    std::atomic<bool> dragged{false};
+    std::thread hand([&] {
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Sleep(100);
+        for (int i = 1; i <= 5; ++i) {
+            SetCursorPos(before.left + 300 + 8 * i, before.top + 50 + 6 * i);
+            Sleep(40);
+        }
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Sleep(100);
+        dragged = true;
+    });
+    PumpUntil([&] { return dragged.load(); }, 5000);
+    hand.join();
     Pump(100);
     RECT after{};
     GetWindowRect(hwnd_, &after);
