@@ -13,6 +13,11 @@ using namespace toolkitfixture;
 
 namespace {
 
+const Bytes& FixtureBytes() {
+    static const Bytes bytes = ShippedLayoutWithFixtureImages().Build();
+    return bytes;
+}
+
 struct Frame {
     std::vector<std::uint32_t> pixels;
     SIZE size{};
@@ -21,8 +26,9 @@ struct Frame {
 
 class Rendered {
 public:
-    explicit Rendered(int scale, const ZipBuilder& zip = ShippedLayoutWithFixtureImages()) : scale_(scale) {
-        Bytes bytes = zip.Build();
+    explicit Rendered(int scale) : Rendered(scale, FixtureBytes()) {}
+    Rendered(int scale, const ZipBuilder& zip) : Rendered(scale, zip.Build()) {}
+    Rendered(int scale, const Bytes& bytes) : scale_(scale) {
         std::wstring error;
         package_ = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
         toolkit::SkinModel model;

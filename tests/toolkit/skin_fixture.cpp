@@ -82,10 +82,13 @@ Bytes Encode(Gdiplus::Bitmap& bmp, bool jpeg) {
 
 }  // namespace
 
+ZipBuilder MakeShippedLayoutWithFixtureImages();
+
 Bytes MakeImage(int w, int h, const std::function<std::uint32_t(int, int)>& colour, bool jpeg) {
-    Gdiplus::Bitmap bmp(w, h, PixelFormat32bppARGB);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Gdiplus::Color(colour(x, y)));
+        for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = colour(x, y);
+    Gdiplus::Bitmap bmp(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()));
     return Encode(bmp, jpeg);
 }
 
@@ -123,6 +126,12 @@ std::string ReadSourceText(const std::string& relativePath) {
 }
 
 ZipBuilder ShippedLayoutWithFixtureImages() {
+    // Made once per test program: encoding the backgrounds and their variants takes a while.
+    static const ZipBuilder made = MakeShippedLayoutWithFixtureImages();
+    return made;
+}
+
+ZipBuilder MakeShippedLayoutWithFixtureImages() {
     ZipBuilder zip;
     zip.Add("font.xml", ReadSourceFile("resources/skin/font.xml"));
     zip.Add("Layout/Layout.xml", ReadSourceFile("resources/skin/Layout/Layout.xml"));
