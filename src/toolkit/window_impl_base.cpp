@@ -269,7 +269,7 @@ void WindowImplBase::SetDpi(int dpi) {
     RECT client{};
     GetClientRect(hwnd_, &client);
     host_->Layout(SIZE{client.right, client.bottom});
-    Present();
+    if (IsWindowVisible(hwnd_)) Present();  // a hidden window draws its first frame when shown
 }
 
 void WindowImplBase::SetAllWindowsDpi(int dpi) {
