@@ -42,6 +42,7 @@ protected:
 
 class Button : public Label {
 public:
+    Button() { align_ = kAlignCenter | kAlignVCenter; }  // a button's text is centred unless the skin says otherwise
     std::wstring_view ClassName() const override { return L"Button"; }
     bool IsClass(std::wstring_view className) const override;
     bool SetAttribute(std::wstring_view name, std::wstring_view value) override;

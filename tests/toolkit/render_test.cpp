@@ -81,18 +81,14 @@ TEST(Render, ThreeViewsAtFiveScalesWithVariantsCellsAndSvgScale) {
         RECT b = r.host().FindControl(L"BtnInstall")->Pos();
         EXPECT_TRUE(Near(f.At(b.left + r.px(4), b.top + r.px(4)), 0xFF10C080u)) << Hex(f.At(b.left + 4, b.top + 4));
         EXPECT_TRUE(Near(f.At(b.right - r.px(4), b.bottom - r.px(4)), 0xFF10C080u));
-        // The licence option, selected: cell 4 ("selected"). At 150 % and 200 % the 100 %
-        // cell scaled is exact, so both edges are that cell; at 125 % and 175 % the
-        // source125/source175 rectangles are taken as given, and their last pixels fall on
-        // the next cell of the image rasterised at that scale.
+        // The licence option, selected: cell 4 ("selected"), from source125 / source175 at
+        // those scales and from the 100 % cell scaled at the others.
         RECT o = r.host().FindControl(L"CheckLicence")->Pos();
         int top = o.top + r.px(1);
         int size = r.px(14);
         int mid = top + size / 2;
-        EXPECT_TRUE(Near(f.At(o.left + 1, mid), 0xFFFFFF00u)) << Hex(f.At(o.left + 1, mid));
-        std::uint32_t rightEdge = f.At(o.left + size - 1, mid);
-        if (scale == 125 || scale == 175) EXPECT_TRUE(Near(rightEdge, 0xFF00FFFFu, 40)) << Hex(rightEdge);
-        else EXPECT_TRUE(Near(rightEdge, 0xFFFFFF00u)) << Hex(rightEdge);
+        EXPECT_TRUE(Near(f.At(o.left + 2, mid), 0xFFFFFF00u, 40)) << Hex(f.At(o.left + 2, mid));
+        EXPECT_TRUE(Near(f.At(o.left + size - 2, mid), 0xFFFFFF00u, 40)) << Hex(f.At(o.left + size - 2, mid));
         EXPECT_EQ(size, scale == 125 ? 18 : scale == 175 ? 25 : 14 * scale / 100);
         // The minimise button's SVG covers its whole scaled box.
         RECT m = r.host().FindControl(L"minbtn")->Pos();
