@@ -50,12 +50,14 @@ HANDLE CreateTarget(const wchar_t* path) {
     return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// An existing read-only file would refuse CREATE_ALWAYS; it is replaced like any other.
-void ClearReadOnly(const wchar_t* path) {
+// What is at a file entry's path before it is created: a link is refused; a read-only
+// file would refuse CREATE_ALWAYS, so it is made writable and replaced like any other.
+bool PrepareOverwrite(const wchar_t* path) {
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
 
 // A file being written: unless it is kept, it is closed and deleted on the way out, so a
@@ -202,7 +204,7 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
     std::wstring link;
     if (!folders_.CreateParents(path_.Data(), &link)) return Refuse(link.c_str());
     if (isDirectory) return folders_.CreateFolder(path_.Data(), &link) ? kNextEntry : Refuse(link.c_str());
-    if (IsLink(path_.Data())) return Refuse(path_.Data());
+    if (!PrepareOverwrite(path_.Data())) return Refuse(path_.Data());
     return WriteFileEntry(index);
 }
 
@@ -224,7 +226,6 @@ int FolderExtractor::WriteFileEntry(UInt32 index) {
     const wchar_t* path = path_.Data();
     UInt64 size = SzArEx_GetFileSize(&db_, index);
     UInt32 crc = 0;
-    ClearReadOnly(path);
     platform::UniqueHandle file;
     int created = CreateWithAnswer(file);
     if (created == kCreateSkip) {

@@ -6,10 +6,16 @@
 
 namespace payload {
 
+namespace {
+
+// A junction, a symbolic link or another reparse point: creating through it would reach
+// wherever it points.
 bool IsLink(const wchar_t* path) {
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
+
+}  // namespace
 
 bool TargetFolders::CreateFolder(const wchar_t* path, std::wstring* link) {
     std::wstring key(path);

@@ -25,8 +25,4 @@ private:
     size_t nameStart_;
 };
 
-// True when something exists at path and is a junction, a symbolic link or another reparse
-// point: opening or creating through it would reach wherever it points.
-bool IsLink(const wchar_t* path);
-
 }  // namespace payload
