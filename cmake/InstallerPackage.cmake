@@ -18,8 +18,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 32m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
-# two blocks (one a decoder thread) plus 5 MB, or the dictionary plus 6 MB for blocks larger
-# than 64 MB: the defaults stay near 70 MB, which a 32-bit installer can always allocate.
+# one block per decoder thread (two on two cores) plus their packed input and 7 MB of
+# buffers, or the dictionary plus 7 MB for blocks larger than 64 MB: the defaults stay under
+# 100 MB, which a 32-bit installer can always allocate.
 function(add_installer name)
   cmake_parse_arguments(A ""
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
