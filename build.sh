@@ -10,9 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
+# nsis: makensis, which builds the benchmarks' peer installers.
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
           libz-mingw-w64-dev cmake ninja-build dpkg-dev g++ wine64 xvfb xauth 7zip
-          googletest fonts-wqy-zenhei imagemagick librsvg2-bin locales python3 openssl)
+          googletest fonts-wqy-zenhei imagemagick librsvg2-bin locales python3 openssl nsis)
 
 step() { printf '\n== %s\n' "$*"; }
 

@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
 # Extraction benchmark: a generated payload that packs to about 64 MB, the size of the shipped
-# archive (executables and DLLs, thousands
-# of small files in nested folders, large compressible and incompressible files), packed
-# as the installer packs its payload (one solid LZMA2 archive, x86 filter for executables),
+# archive (executables and DLLs, thousands of small files in nested folders, large
+# compressible and incompressible files), packed as add_installer() packs a payload
+# (tools/pack-payload.sh: one solid LZMA2 archive in independent blocks, x86 filter), then
 # unpacked under wine64 into an empty folder by
 #   ours, resource mode: payload_bench.exe with the archive embedded as "_7Z" "APP.7Z"
 #   ours, file mode:     the same program reading the archive file
 #   7-Zip:               7za.exe (npm package 7zip-bin, win/x64), "x" into the folder, with its
-#                        default threads and with one thread (our decoder uses one)
+#                        default threads and with one thread
+#   NSIS:                an NSIS installer of the same folder (makensis, Target amd64-unicode,
+#                        SetCompressor /SOLID lzma), installed silently (/S /D=...)
 #   ours, whole install: an installer of the shipped scripts carrying this payload plus the
 #                        sample product, installed silently into an emptied folder
 #                        (everything the install script does, its 2 s pause included)
-# Prints the median wall time and peak memory (max RSS of the Wine process) of several runs
-# and the ratio ours/7-Zip. Environment: BENCH_BUILD_DIR (default build/win64), BENCH_RUNS
-# (default 3), BENCH_CACHE (default ~/.cache/setup-engine-bench, holds 7zip-bin).
+#   native 7zz:          the Linux 7zz unpacking the same archive (no Wine): the practical limit
+# Prints the median wall time and peak memory (max RSS of the process) of several runs, the
+# ratios against the peers and the goals, what packing in blocks costs in archive size, and
+# then the same for a generated payload of about 1 GB (ours and 7za.exe, one run each;
+# BENCH_LARGE=0 leaves it out). Environment: BENCH_BUILD_DIR (default build/win64),
+# BENCH_RUNS (default 3), BENCH_CACHE (default ~/.cache/setup-engine-bench, holds 7zip-bin).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build/win64}
 runs=${BENCH_RUNS:-3}
+large=${BENCH_LARGE:-1}
 cache=${BENCH_CACHE:-$HOME/.cache/setup-engine-bench}
 work=$build/bench/extraction
 state=$work/wine
 wine_run=$root/tools/wine/wine-run
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+# shellcheck source=bench/lib/nsis.sh
+source "$root/bench/lib/nsis.sh"
+# The packing add_installer() uses by default, and its dictionary and block sizes.
+dictionary=16m block=32m
+pack() { bash "$root/tools/pack-payload.sh" 7zz "$build/host-tools/swaphead" "$1" "$2" "$3" "${4:-9}" $dictionary $block; }
 
 # Payload, made once per build folder.
 make_payload() {
@@ -48,14 +59,17 @@ make_payload() {
   head -c 40000000 /dev/urandom > "$p/media/intro.mp4"
   head -c 15000000 /dev/urandom > "$p/media/sounds.pak"
   for i in $(seq 1 200); do head -c $((2000 + i * 37)) /dev/urandom > "$p/media/icon$i.png"; done
-  rm -f "$work/app-plain.7z"
-  (cd "$p" && 7zz a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=9 -ms=on -mf=on "$work/app-plain.7z" ./*)
-  "$build/host-tools/swaphead" "$work/app-plain.7z" "$work/APP.7Z"
-  touch "$work/.payload-ready"
+  touch "$work/.payload-made"
 }
 
 mkdir -p "$work"
-[ -f "$work/.payload-ready" ] || { echo "making the payload (once)"; make_payload; }
+[ -f "$work/.payload-made" ] || { echo "making the payload (once)"; make_payload; }
+# Packed on every run, so that a change of the packing shows; the single-block archive is
+# the packing before blocks, for the size comparison.
+pack "$work/payload" "$work/app-plain.7z" "$work/APP.7Z"
+rm -f "$work/one-block.7z"
+(cd "$work/payload" && 7zz a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=9 -ms=on -mf=BCJ -mmt=2 "$work/one-block.7z" ./*)
+nsis_installer "$work/payload" "$work/nsis-setup.exe"
 cmake --build "$build" --target payload_bench sample_product >/dev/null
 # The whole-install benchmark's payload: the generated files and the sample product.
 install_payload=$build/bench/install/payload
@@ -86,29 +100,46 @@ bench_exe=$build/tests/payload/payload_bench.exe
 archive_wine=$(winpath "$work/app-plain.7z")
 out_wine=$(winpath "$out")
 install_dir=$state/prefix/drive_c/bench/ZUZeved
+nsis_dir=$state/prefix/drive_c/bench/nsis
 installer=$build/bench/install/bench_install_installer.exe
-names=(ours-resource ours-file 7za 7za-1-thread ours-install baseline)
+names=(ours-resource ours-file 7za 7za-1-thread nsis ours-install native-7zz baseline)
 commands=(
   "$bench_exe resource $out_wine"
   "$bench_exe file $archive_wine $out_wine"
   "$sevenza x -y -bso0 -bsp0 -o$out_wine $archive_wine"
   "$sevenza x -y -bso0 -bsp0 -mmt=1 -o$out_wine $archive_wine"
+  "$work/nsis-setup.exe /S /D=C:\\bench\\nsis"
   "$installer -path=C:\\bench\\ZUZeved /InstallSlience true"
+  "7zz x -y -bso0 -bsp0 -o$out $work/app-plain.7z"
   "$bench_exe")  # the baseline: our program started with nothing to do
+
+# run NAME COMMAND...: one timed run ("wall_s peak_kb" in $work/time.txt); names starting
+# with "native" run on the host, the others under Wine.
+run() {
+  local name=$1; shift
+  if [[ $name == native* ]]; then
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+  else
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$wine_run" "$state" "$@" >/dev/null 2>&1
+  fi
+}
+
 # One run of each program per round, so that load from elsewhere falls on all of them;
 # round 0 warms the caches and is not counted. Each run unpacks into an empty folder.
 for n in "${names[@]}"; do : > "$work/$n.runs"; done
 for round in $(seq 0 "$runs"); do
   for k in "${!names[@]}"; do
-    rm -rf "$out" "$install_dir" && mkdir -p "$out"
+    rm -rf "$out" "$install_dir" "$nsis_dir" && mkdir -p "$out"
     # shellcheck disable=SC2086  # the paths hold no spaces: word splitting is wanted
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$wine_run" "$state" ${commands[$k]} >/dev/null 2>&1 ||
-      { echo "${names[$k]} failed" >&2; exit 1; }
+    run "${names[$k]}" ${commands[$k]} || { echo "${names[$k]} failed" >&2; exit 1; }
     case ${names[$k]} in
       baseline) ;;
       ours-install)  # the payload plus what the install adds (uninstaller data, journal)
         got=$(find "$install_dir" -type f | wc -l)
         [ "$got" -ge "$install_files" ] || { echo "the install left $got of $install_files files" >&2; exit 1; } ;;
+      nsis)
+        got=$(find "$nsis_dir" -type f | wc -l)
+        [ "$got" -eq "$files" ] || { echo "nsis installed $got of $files files" >&2; exit 1; } ;;
       *)
         got=$(find "$out" -type f | wc -l)
         [ "$got" -eq "$files" ] || { echo "${names[$k]} unpacked $got of $files files" >&2; exit 1; } ;;
@@ -116,29 +147,69 @@ for round in $(seq 0 "$runs"); do
     if [ "$round" -gt 0 ]; then cat "$work/time.txt" >> "$work/${names[$k]}.runs"; fi
   done
 done
-rm -rf "$out" "$install_dir"
+rm -rf "$out" "$install_dir" "$nsis_dir"
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-
 mb() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+seconds() { cut -d' ' -f1 "$work/$1.runs" | median; }
+peak_kb() { cut -d' ' -f2 "$work/$1.runs" | median; }
+
 printf 'payload %s MB in %d files; archive %s MB; largest solid block %s MB; %d runs each (medians)\n' \
   "$(mb "$payload_bytes")" "$files" "$(mb "$archive_bytes")" "$(mb "$largest_block")" "$runs"
-peer_s=$(cut -d' ' -f1 "$work/7za.runs" | median)
-peer_kb=$(cut -d' ' -f2 "$work/7za.runs" | median)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-printf '%-16s %8s %9s %15s %15s\n' "" "wall s" "peak MB" "time / 7za" "peak / 7za"
-for name in "${names[@]:0:5}"; do
-  s=$(cut -d' ' -f1 "$work/$name.runs" | median)
-  kb=$(cut -d' ' -f2 "$work/$name.runs" | median)
-  printf '%-16s %8s %9s %15s %15s\n' "$name" "$s" "$(mb $((kb * 1024)))" "$(ratio "$s" "$peer_s")" "$(ratio "$kb" "$peer_kb")"
+one_block=$(stat -c %s "$work/one-block.7z")
+printf 'packing in independent %s blocks (dictionary %s) costs %s MB over one block (dictionary 64m): %s MB, +%s%%\n' \
+  "$block" "$dictionary" "$(mb $((archive_bytes - one_block)))" "$(mb "$one_block")" \
+  "$(awk -v a="$archive_bytes" -v b="$one_block" 'BEGIN {printf "%.1f", 100 * (a - b) / b}')"
+printf 'NSIS installer of the same folder: %s MB\n' "$(mb "$(stat -c %s "$work/nsis-setup.exe")")"
+printf '%-16s %8s %9s %12s %12s %12s %12s\n' "" "wall s" "peak MB" "time/7za" "time/nsis" "time/native" "peak/7za"
+for name in "${names[@]:0:7}"; do
+  s=$(seconds "$name") kb=$(peak_kb "$name")
+  printf '%-16s %8s %9s %12s %12s %12s %12s\n' "$name" "$s" "$(mb $((kb * 1024)))" "$(ratio "$s" "$(seconds 7za)")" \
+    "$(ratio "$s" "$(seconds nsis)")" "$(ratio "$s" "$(seconds native-7zz)")" "$(ratio "$kb" "$(peak_kb 7za)")"
 done
-# Under Wine the program's image, its embedded archive included, is resident from the start,
-# so the idle program's peak holds the first copy of the archive; what the call adds is the
-# private copy and the unpacked block.
-bound=$((2 * archive_bytes + largest_block))
-call_bound=$((archive_bytes + largest_block))
-baseline_kb=$(cut -d' ' -f2 "$work/baseline.runs" | median)
-res_kb=$(cut -d' ' -f2 "$work/ours-resource.runs" | median)
-printf 'memory bound, archive twice + largest block: %s MB\n' "$(mb $bound)"
-printf '  idle program with its embedded archive (Wine baseline): %s MB\n' "$(mb $((baseline_kb * 1024)))"
-printf '  resource mode above that baseline: %s MB (bound: private copy + largest block = %s MB)\n' \
-  "$(mb $(((res_kb - baseline_kb) * 1024)))" "$(mb $call_bound)"
+ours=$(seconds ours-resource)
+printf 'goals (ours, resource mode): time/nsis %s (<= 0.60), time/7za %s (<= 0.60), time/native %s (<= 1.60), peak/7za %s (<= 1.00)\n' \
+  "$(ratio "$ours" "$(seconds nsis)")" "$(ratio "$ours" "$(seconds 7za)")" "$(ratio "$ours" "$(seconds native-7zz)")" \
+  "$(ratio "$(peak_kb ours-resource)" "$(peak_kb 7za)")"
+# Under Wine the program's image, its embedded archive included, is resident from the start
+# (the idle program's peak); the extraction reads the archive in place and adds only its
+# decoder memory: two LZMA2 blocks per decoder thread at most, plus fixed buffers.
+baseline_kb=$(peak_kb baseline)
+res_kb=$(peak_kb ours-resource)
+printf 'idle program with its embedded archive (Wine baseline): %s MB; resource mode adds %s MB\n' \
+  "$(mb $((baseline_kb * 1024)))" "$(mb $(((res_kb - baseline_kb) * 1024)))"
+
+# The large payload: about 1 GB, packed the same way (level 1, which only changes the packing
+# time), unpacked from the file by ours and by 7za.exe; memory must not grow with it.
+[ "$large" = 1 ] || exit 0
+big=$work/large
+if [ ! -f "$big/.made" ]; then
+  echo "making the 1 GB payload (once)"
+  rm -rf "$big" && mkdir -p "$big/payload/media" "$big/payload/logs"
+  head -c 700000000 /dev/urandom > "$big/payload/media/video.bin"
+  for i in 1 2 3; do cp "$work/payload/data/service.log" "$big/payload/logs/service$i.log"; done
+  yes 'a compressible line of a large log file 0123456789' | head -c 300000000 > "$big/payload/logs/big.log" || true
+  cp -a "$work/payload/docs" "$big/payload/"
+  pack "$big/payload" "$big/app-plain.7z" "$big/APP.7Z" 1
+  touch "$big/.made"
+fi
+big_files=$(find "$big/payload" -type f | wc -l)
+big_wine=$(winpath "$big/app-plain.7z")
+for name in ours-file 7za; do
+  rm -rf "$out" && mkdir -p "$out"
+  case $name in
+    ours-file) run large "$bench_exe" file "$big_wine" "$out_wine" ;;
+    7za) run large "$sevenza" x -y -bso0 -bsp0 "-o$out_wine" "$big_wine" ;;
+  esac || { echo "$name failed on the large payload" >&2; exit 1; }
+  got=$(find "$out" -type f | wc -l)
+  [ "$got" -eq "$big_files" ] || { echo "$name unpacked $got of $big_files files" >&2; exit 1; }
+  read -r s kb < "$work/time.txt"
+  eval "large_${name//-/_}=\"$s $kb\""
+done
+rm -rf "$out"
+read -r ls lkb <<< "$large_ours_file"
+read -r ps pkb <<< "$large_7za"
+printf 'large payload %s MB in %d files, archive %s MB, one run each:\n' "$(mb "$(du -sb "$big/payload" | cut -f1)")" \
+  "$big_files" "$(mb "$(stat -c %s "$big/app-plain.7z")")"
+printf '  ours %s s %s MB, 7za %s s %s MB: time/7za %s, peak/7za %s (goal <= 1.00)\n' "$ls" "$(mb $((lkb * 1024)))" \
+  "$ps" "$(mb $((pkb * 1024)))" "$(ratio "$ls" "$ps")" "$(ratio "$lkb" "$pkb")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up benchmark: a silent run of an installer whose five events do nothing, beside a
 # win64 program that only starts and exits (the floor), both run the same way in the same
-# session. A third program that only starts COM and GDI+, as every installer run must,
+# session; then a silent install of a one-file payload (the install event unpacks it) beside
+# an NSIS installer of the same file (Target amd64-unicode, /SOLID lzma, /S). A third program that only starts COM and GDI+, as every installer run must,
 # shows how much of the gap is Wine loading and starting those.
 # Figures are medians of several runs: wall time from the start of the Wine process to
 # its exit, and its peak resident memory (max RSS from wait4, through GNU time; the Wine
@@ -12,11 +13,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
 runs=${BENCH_RUNS:-11}
 installer=$build/tests/app/bench_startup_installer.exe
+unpacker=$build/tests/app/bench_unpack_installer.exe
 trivial=$build/tests/app/bench_trivial_program.exe
 services=$build/tests/app/bench_com_gdiplus_program.exe
-for f in "$installer" "$trivial" "$services"; do
+for f in "$installer" "$unpacker" "$trivial" "$services"; do
   [ -f "$f" ] || { echo "startup bench: $f is not built" >&2; exit 1; }
 done
+
+# shellcheck source=bench/lib/nsis.sh
+source "$root/bench/lib/nsis.sh"
+nsis=$build/bench-nsis/one-file-setup.exe
+mkdir -p "$(dirname "$nsis")"
+nsis_installer "$root/tests/app/payload" "$nsis"
 
 state=$build/bench-wine
 # One call through wine-run makes the prefix and starts the wineserver and the display;
@@ -43,15 +51,28 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 measure "$trivial" >/dev/null                       # warm the file cache for both
 measure "$installer" /InstallSlience true >/dev/null
 measure "$services" >/dev/null
+drive_c=$WINEPREFIX/drive_c
+measure "$unpacker" /InstallSlience true >/dev/null
+measure "$nsis" /S '/D=C:\h1-bench-nsis' >/dev/null
 inst_wall=() inst_mem=() triv_wall=() triv_mem=() serv_wall=() serv_mem=()
+unp_wall=() unp_mem=() nsis_wall=() nsis_mem=()
 for _ in $(seq "$runs"); do
   read -r w m < <(measure "$installer" /InstallSlience true); inst_wall+=("$w"); inst_mem+=("$m")
   read -r w m < <(measure "$trivial"); triv_wall+=("$w"); triv_mem+=("$m")
   read -r w m < <(measure "$services"); serv_wall+=("$w"); serv_mem+=("$m")
+  rm -rf "$drive_c/h1-bench-unpack" "$drive_c/h1-bench-nsis"
+  read -r w m < <(measure "$unpacker" /InstallSlience true); unp_wall+=("$w"); unp_mem+=("$m")
+  read -r w m < <(measure "$nsis" /S '/D=C:\h1-bench-nsis'); nsis_wall+=("$w"); nsis_mem+=("$m")
+  for d in h1-bench-unpack h1-bench-nsis; do
+    cmp -s "$drive_c/$d/readme.txt" "$root/tests/app/payload/readme.txt" ||
+      { echo "startup bench: $d did not install readme.txt" >&2; exit 1; }
+  done
 done
 iw=$(printf '%s\n' "${inst_wall[@]}" | median); im=$(printf '%s\n' "${inst_mem[@]}" | median)
 tw=$(printf '%s\n' "${triv_wall[@]}" | median); tm=$(printf '%s\n' "${triv_mem[@]}" | median)
 sw=$(printf '%s\n' "${serv_wall[@]}" | median); sm=$(printf '%s\n' "${serv_mem[@]}" | median)
+uw=$(printf '%s\n' "${unp_wall[@]}" | median); um=$(printf '%s\n' "${unp_mem[@]}" | median)
+nw=$(printf '%s\n' "${nsis_wall[@]}" | median); nm=$(printf '%s\n' "${nsis_mem[@]}" | median)
 
 echo "start-up: median of $runs runs each under wine64 ($(nproc) cores)"
 printf '%-40s %10s %16s\n' "" "wall ms" "peak RSS KiB"
@@ -62,3 +83,7 @@ awk -v iw="$iw" -v tw="$tw" -v im="$im" -v tm="$tm" \
 printf '%-40s %10s %16s\n' "program starting only COM and GDI+" "$sw" "$sm"
 awk -v iw="$iw" -v sw="$sw" -v im="$im" -v sm="$sm" \
   'BEGIN { printf "%-40s %9.2fx %15.2fx\n", "installer / COM and GDI+ only", iw / sw, im / sm }'
+printf '%-40s %10s %16s\n' "installer, silent, unpacks one file" "$uw" "$um"
+printf '%-40s %10s %16s\n' "NSIS installer, silent, one file" "$nw" "$nm"
+awk -v a="$uw" -v b="$nw" -v am="$um" -v bm="$nm" \
+  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: time within 0.80x)\n", "installer / NSIS, one file", a / b, am / bm }'

@@ -10,7 +10,7 @@ endforeach()
 list(APPEND CMAKE_PREFIX_PATH ${DEPS_PREFIXES_${INSTALLER_TARGET}})
 
 find_package(lua REQUIRED CONFIG)
-find_package(lzma7z REQUIRED CONFIG)
+find_package(lzmasdk REQUIRED CONFIG)
 find_package(fmt REQUIRED CONFIG)
 find_package(spdlog REQUIRED CONFIG)
 find_package(CURL REQUIRED CONFIG)

@@ -5,18 +5,25 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA"
 #   skin folder   -> ZIP (Deflate), resource "ZIP" 249, with the pictures its src/ folder
 #                    renders (SkinImages.cmake)
-#   payload folder-> one solid LZMA2 7z block behind the x86 (BCJ) filter, first two bytes
-#                    exchanged, resource "_7Z" "APP.7Z"
+#   payload folder-> one solid 7z archive, LZMA2 in independent blocks behind the x86 (BCJ)
+#                    filter (tools/pack-payload.sh), first two bytes exchanged, resource
+#                    "_7Z" "APP.7Z"
 #   icon          -> icon group 128; version from the settings script's global_version
 #
 # add_installer(<name>
 #   SETTINGS_SCRIPT <file.lua> INSTALL_SCRIPT <file.lua> UNINSTALL_SCRIPT <file.lua>
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
-#   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>])
+#   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>])
+# PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 32m)
+# the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
+# one block per decoder thread (two on two cores) plus their packed input and 7 MB of
+# buffers, or the dictionary plus 7 MB for blocks larger than 64 MB: the defaults stay under
+# 100 MB, which a 32-bit installer can always allocate.
 function(add_installer name)
   cmake_parse_arguments(A ""
-    "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;OUTPUT_DIR;OUTPUT_NAME"
+    "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
     "PAYLOAD_DEPENDS" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
     if(NOT A_${required})
@@ -28,6 +35,12 @@ function(add_installer name)
   endif()
   if(NOT DEFINED A_PAYLOAD_LEVEL)
     set(A_PAYLOAD_LEVEL 9)
+  endif()
+  if(NOT A_PAYLOAD_DICTIONARY)
+    set(A_PAYLOAD_DICTIONARY 16m)
+  endif()
+  if(NOT A_PAYLOAD_BLOCK)
+    set(A_PAYLOAD_BLOCK 32m)
   endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})
@@ -48,12 +61,11 @@ function(add_installer name)
   # Payload archive, stored with its first two bytes exchanged.
   file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
   add_custom_command(OUTPUT ${work}/APP.7Z
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${work}/app-plain.7z
-    COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=${A_PAYLOAD_LEVEL} -ms=on -mf=BCJ
-            ${work}/app-plain.7z *
-    COMMAND ${SWAPHEAD_EXECUTABLE} ${work}/app-plain.7z ${work}/APP.7Z
-    WORKING_DIRECTORY ${A_PAYLOAD_DIR}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh ${SEVENZIP_EXECUTABLE} ${SWAPHEAD_EXECUTABLE}
+            ${A_PAYLOAD_DIR} ${work}/app-plain.7z ${work}/APP.7Z ${A_PAYLOAD_LEVEL} ${A_PAYLOAD_DICTIONARY}
+            ${A_PAYLOAD_BLOCK}
     DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${SWAPHEAD_EXECUTABLE} host_tools
+            ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh
     COMMENT "Packing payload for ${name}" VERBATIM)
 
   string(REPLACE "." "," version_commas ${A_VERSION})

@@ -37,3 +37,11 @@ endfunction()
 
 # Release executables are stripped of symbols: the installer is downloaded by every user.
 add_link_options($<$<CONFIG:Release>:-s>)
+# For the same reason they are built for size: -Os (a layer whose speed matters asks for
+# -O2 itself), and every function and datum in a section of its own, so that the linker
+# keeps only what something calls.
+foreach(lang C CXX)
+  string(REPLACE "-O3" "-Os" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
+add_link_options($<$<CONFIG:Release>:-Wl,--gc-sections>)

@@ -1,17 +1,17 @@
-// Start and stop of COM and GDI+ for the whole run.
+// Start and stop of GDI+ for the window (COM's owner is platform's ScopedCoInitialize).
 #include "app/process_services.h"
 
 #include <gdiplus.h>
 
 namespace app {
 
-ProcessServices::ProcessServices() {
+GdiplusSession::GdiplusSession() {
     Gdiplus::GdiplusStartupInput input;  // version 1, no callbacks
-    if (Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr) != Gdiplus::Ok) gdiplusToken_ = 0;
+    if (Gdiplus::GdiplusStartup(&token_, &input, nullptr) != Gdiplus::Ok) token_ = 0;
 }
 
-ProcessServices::~ProcessServices() {
-    if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
+GdiplusSession::~GdiplusSession() {
+    if (token_) Gdiplus::GdiplusShutdown(token_);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// The process-wide services both run modes need, started after the single-instance check
-// and stopped before shutdown: COM on the main thread and GDI+.
+// The process-wide services the run modes need, started after the single-instance check
+// and stopped before shutdown: COM on the main thread for both modes, and GDI+ for the
+// window only (a silent run draws nothing, so it does not pay for starting GDI+).
 #pragma once
 
 #include <windows.h>
@@ -10,14 +11,24 @@ namespace app {
 
 class ProcessServices {
 public:
-    ProcessServices();
-    ~ProcessServices();
+    ProcessServices() = default;
     ProcessServices(const ProcessServices&) = delete;
     ProcessServices& operator=(const ProcessServices&) = delete;
 
 private:
-    platform::ScopedCoInitialize com_;  // started first, stopped last
-    ULONG_PTR gdiplusToken_ = 0;
+    platform::ScopedCoInitialize com_;
+};
+
+// GDI+ from construction to destruction.
+class GdiplusSession {
+public:
+    GdiplusSession();
+    ~GdiplusSession();
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+private:
+    ULONG_PTR token_ = 0;
 };
 
 }  // namespace app

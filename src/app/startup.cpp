@@ -57,10 +57,12 @@ AppInstance TakeSingleInstance(int& appId) {
 void RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     ProcessServices services;
     ui::CInstallMgr::Instance().BeforeInit();
-    if (ChooseSilentMode(args))
+    if (ChooseSilentMode(args)) {
         RunSilent();
-    else
-        RunWindowed(instance, appId);
+        return;
+    }
+    GdiplusSession gdiplus;
+    RunWindowed(instance, appId);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The 7z decoder's archive database with its look-ahead reader and cached solid block.
+// The 7z decoder's archive database with its look-ahead reader.
 #include "payload/archive_reader.h"
 
-#include <cstdlib>
-
 #include <7zCrc.h>
+
+#include "payload/payload_memory.h"
 
 namespace payload {
 
@@ -11,12 +11,7 @@ namespace {
 
 constexpr size_t kLookAheadSize = 1 << 14;
 
-void* HeapAllocate(ISzAllocPtr, size_t size) { return size ? malloc(size) : nullptr; }
-void HeapRelease(ISzAllocPtr, void* address) { free(address); }
-
 }  // namespace
-
-const ISzAlloc kHeapAlloc = {HeapAllocate, HeapRelease};
 
 ArchiveReader::ArchiveReader() {
     SzArEx_Init(&db_);
@@ -28,30 +23,20 @@ ArchiveReader::ArchiveReader() {
 }
 
 ArchiveReader::~ArchiveReader() {
-    ISzAlloc_Free(&kHeapAlloc, block_);
-    SzArEx_Free(&db_, &kHeapAlloc);
-    free(lookBuffer_);
+    SzArEx_Free(&db_, &kPayloadAlloc);
+    ISzAlloc_Free(&kPayloadAlloc, lookBuffer_);
 }
 
 SRes ArchiveReader::Open(ISeekInStream* stream) {
     CrcGenerateTable();
-    lookBuffer_ = static_cast<Byte*>(malloc(kLookAheadSize));
+    lookBuffer_ = static_cast<Byte*>(ISzAlloc_Alloc(&kPayloadAlloc, kLookAheadSize));
     if (!lookBuffer_) return SZ_ERROR_MEM;
+    stream_ = stream;
     look_.buf = lookBuffer_;
     look_.bufSize = kLookAheadSize;
     look_.realStream = stream;
     LookToRead2_INIT(&look_);
-    return SzArEx_Open(&db_, &look_.vt, &kHeapAlloc, &kHeapAlloc);
-}
-
-SRes ArchiveReader::Extract(UInt32 index, const Byte** data, size_t* size) {
-    size_t offset = 0;
-    size_t processed = 0;
-    SRes result = SzArEx_Extract(&db_, &look_.vt, index, &blockIndex_, &block_, &blockSize_, &offset,
-                                 &processed, &kHeapAlloc, &kHeapAlloc);
-    *data = result == SZ_OK && block_ ? block_ + offset : nullptr;
-    *size = result == SZ_OK ? processed : 0;
-    return result;
+    return SzArEx_Open(&db_, &look_.vt, &kPayloadAlloc, &kPayloadAlloc);
 }
 
 }  // namespace payload

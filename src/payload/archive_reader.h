@@ -1,4 +1,4 @@
-// The 7z decoder's archive database with its look-ahead reader and cached solid block.
+// The 7z decoder's archive database with its look-ahead reader.
 #pragma once
 
 #include <7z.h>
@@ -17,22 +17,17 @@ public:
 
     // Opens the archive database read through stream; the decoder's code.
     SRes Open(ISeekInStream* stream);
-    // The bytes of file entry index. Consecutive entries of one solid block are served
-    // from the block unpacked for the first of them.
-    SRes Extract(UInt32 index, const Byte** data, size_t* size);
 
     const CSzArEx& Database() const { return db_; }
+    // The archive as opened, and the look-ahead reader over it.
+    ISeekInStream* Stream() const { return stream_; }
+    ILookInStreamPtr Look() const { return &look_.vt; }
 
 private:
     CSzArEx db_;
     CLookToRead2 look_;
     Byte* lookBuffer_ = nullptr;
-    UInt32 blockIndex_ = 0xFFFFFFFF;
-    Byte* block_ = nullptr;
-    size_t blockSize_ = 0;
+    ISeekInStream* stream_ = nullptr;
 };
-
-// Plain heap allocation for the decoder; a request for 0 bytes yields no memory.
-extern const ISzAlloc kHeapAlloc;
 
 }  // namespace payload

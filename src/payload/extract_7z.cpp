@@ -3,9 +3,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include <7zCrc.h>
 
 #include "payload/archive_reader.h"
 #include "payload/entry_name.h"
+#include "payload/folder_decoder.h"
+#include "payload/folder_stream.h"
+#include "payload/target_folders.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/unique_resource.h"
@@ -16,6 +23,8 @@ namespace {
 
 // ExtractEntry's answer when the loop goes on with the next entry.
 constexpr int kNextEntry = -1;
+constexpr UInt32 kNoFolder = 0xFFFFFFFF;
+constexpr wchar_t kExtract7zToFolder[] = L"Extract7zToFolder";
 
 // Target folder + "\" + entry name; grows only for a name longer than any before it.
 class PathBuffer {
@@ -38,38 +47,61 @@ private:
 };
 
 HANDLE CreateTarget(const wchar_t* path) {
-    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// An existing read-only file would refuse CREATE_ALWAYS; it is replaced like any other.
-void ClearReadOnly(const wchar_t* path) {
+// What is at a file entry's path before it is created: a link is refused; a read-only
+// file would refuse CREATE_ALWAYS, so it is made writable and replaced like any other.
+bool PrepareOverwrite(const wchar_t* path) {
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
+
+// A file being written: unless it is kept, it is closed and deleted on the way out, so a
+// failure never leaves a part of a file behind.
+class PartialFile {
+public:
+    PartialFile(platform::UniqueHandle& file, const wchar_t* path) : file_(file), path_(path) {}
+    ~PartialFile() {
+        if (kept_) return;
+        file_.reset();
+        DeleteFileW(path_);
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    platform::UniqueHandle& file_;
+    const wchar_t* path_;
+    bool kept_ = false;
+};
 
 class FolderExtractor {
 public:
     FolderExtractor(ArchiveReader& reader, const wchar_t* target, const OnFileExtracted& onExtracted,
                     const OnCreateFileFailed& onCreateFailed)
         : reader_(reader), db_(reader.Database()), target_(target), targetLength_(wcslen(target)),
-          onExtracted_(onExtracted), onCreateFailed_(onCreateFailed) {}
+          folders_(targetLength_ + 1), onExtracted_(onExtracted), onCreateFailed_(onCreateFailed) {}
 
     int Run() {
         for (UInt32 i = 0; i < db_.NumFiles; ++i) {
             int result = ExtractEntry(i);
             if (result != kNextEntry) return result;
         }
-        return kExtractOk;
+        return FinishFolder();
     }
 
 private:
     int ExtractEntry(UInt32 index);
     bool BuildPath(UInt32 index);
-    void CreateParentFolders();
-    int WriteFileEntry(UInt32 index, const Byte* data, size_t size);
+    int Refuse(const wchar_t* why);
+    int EnterFolder(UInt32 index);
+    int FinishFolder();
+    int CopyBytes(HANDLE file, UInt64 size, UInt32* crc);
+    int FinishFolderAfter(UInt64 size);
+    int WriteFileEntry(UInt32 index);
     int CreateWithAnswer(platform::UniqueHandle& file);
 
     const wchar_t* Name() { return path_.Data() + targetLength_ + 1; }
@@ -78,9 +110,14 @@ private:
     const CSzArEx& db_;
     const wchar_t* target_;
     size_t targetLength_;
+    TargetFolders folders_;
     const OnFileExtracted& onExtracted_;
     const OnCreateFileFailed& onCreateFailed_;
     PathBuffer path_;
+    // The folder (solid block) whose bytes are being read, and how many are left in it.
+    std::optional<FolderStream> stream_;
+    UInt32 folder_ = kNoFolder;
+    UInt64 folderLeft_ = 0;
 };
 
 bool FolderExtractor::BuildPath(UInt32 index) {
@@ -94,36 +131,81 @@ bool FolderExtractor::BuildPath(UInt32 index) {
     return true;
 }
 
-// Creates every parent folder of the entry and leaves '\' separators behind.
-void FolderExtractor::CreateParentFolders() {
-    for (wchar_t* c = path_.Data() + targetLength_ + 1; *c; ++c) {
-        if (*c != L'/') continue;
-        *c = 0;
-        CreateDirectoryW(path_.Data(), nullptr);
-        *c = L'\\';
+int FolderExtractor::Refuse(const wchar_t* link) {
+    if (link) {
+        platform::DebugLine(L"Fun:%s, Description:entry %s meets the link %s, refused!\r\n", kExtract7zToFolder,
+                            Name(), link);
+    } else {
+        platform::DebugLine(L"Fun:%s, Description:entry %s leaves the target folder, refused!\r\n",
+                            kExtract7zToFolder, Name());
     }
+    return kExtractRefusedEntry;
+}
+
+// The bytes of a folder are read in order; entering the next one finishes the last.
+int FolderExtractor::EnterFolder(UInt32 index) {
+    if (folder_ == index) return kNextEntry;
+    int finished = FinishFolder();
+    if (finished != kExtractOk) return finished;
+    SRes result = CheckFolderCoders(db_, index);
+    if (result != SZ_OK) return result;
+    stream_.emplace();
+    result = stream_->Start(db_, index, reader_.Stream(), reader_.Look());
+    if (result != SZ_OK) return result;
+    folder_ = index;
+    folderLeft_ = SzAr_GetFolderUnpackSize(&db_.db, index);
+    return kNextEntry;
+}
+
+int FolderExtractor::FinishFolder() {
+    if (!stream_) return kExtractOk;
+    SRes result = stream_->Finish();
+    stream_.reset();
+    folder_ = kNoFolder;
+    return result;
+}
+
+// Hands size bytes of the folder to the file (none written when file is null) and
+// computes their CRC.
+int FolderExtractor::CopyBytes(HANDLE file, UInt64 size, UInt32* crc) {
+    if (size > folderLeft_) return SZ_ERROR_DATA;
+    folderLeft_ -= size;
+    UInt32 running = CRC_INIT_VAL;
+    while (size) {
+        const Byte* data = nullptr;
+        size_t available = 0;
+        SRes result = stream_->Peek(&data, &available);
+        if (result != SZ_OK) return result;
+        if (available == 0) return SZ_ERROR_DATA;  // the folder ended early
+        size_t piece = available < size ? available : static_cast<size_t>(size);
+        if (file && !platform::WriteAll(file, data, piece)) return kExtractFileSystem;
+        running = CrcUpdate(running, data, piece);
+        stream_->Consume(piece);
+        size -= piece;
+    }
+    *crc = CRC_GET_DIGEST(running);
+    return kExtractOk;
+}
+
+// The last entry of a folder is done only once the decoder has checked the whole folder.
+int FolderExtractor::FinishFolderAfter(UInt64 size) {
+    if (size == 0 || folderLeft_ != 0) return kExtractOk;
+    return FinishFolder();
 }
 
 int FolderExtractor::ExtractEntry(UInt32 index) {
     if (!BuildPath(index)) return kExtractOutOfMemory;
-    if (!IsEntryNameContained(Name())) {
-        platform::DebugLine(L"Fun:%s, Description:entry %s leaves the target folder, refused!\r\n",
-                            L"Extract7zToFolder", Name());
-        return kExtractRefusedEntry;
-    }
+    if (!IsEntryNameContained(Name())) return Refuse(nullptr);
     bool isDirectory = SzArEx_IsDir(&db_, index);
-    const Byte* data = nullptr;
-    size_t size = 0;
-    if (!isDirectory) {
-        SRes result = reader_.Extract(index, &data, &size);
-        if (result != SZ_OK) return result;
+    if (!isDirectory && SzArEx_GetFileSize(&db_, index) != 0) {
+        int entered = EnterFolder(db_.FileToFolder[index]);
+        if (entered != kNextEntry) return entered;
     }
-    CreateParentFolders();
-    if (isDirectory) {
-        CreateDirectoryW(path_.Data(), nullptr);
-        return kNextEntry;
-    }
-    return WriteFileEntry(index, data, size);
+    std::wstring link;
+    if (!folders_.CreateParents(path_.Data(), &link)) return Refuse(link.c_str());
+    if (isDirectory) return folders_.CreateFolder(path_.Data(), &link) ? kNextEntry : Refuse(link.c_str());
+    if (!PrepareOverwrite(path_.Data())) return Refuse(path_.Data());
+    return WriteFileEntry(index);
 }
 
 // kNextEntry with the file open, kCreateSkip to leave the entry out, or a failure.
@@ -140,20 +222,33 @@ int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file) {
     return file ? kNextEntry : kExtractFileSystem;
 }
 
-int FolderExtractor::WriteFileEntry(UInt32 index, const Byte* data, size_t size) {
+int FolderExtractor::WriteFileEntry(UInt32 index) {
     const wchar_t* path = path_.Data();
-    ClearReadOnly(path);
+    UInt64 size = SzArEx_GetFileSize(&db_, index);
+    UInt32 crc = 0;
     platform::UniqueHandle file;
     int created = CreateWithAnswer(file);
-    if (created == kCreateSkip) return kNextEntry;
+    if (created == kCreateSkip) {
+        // The entry's bytes are still read past, and its folder still checked.
+        int skipped = size ? CopyBytes(nullptr, size, &crc) : kExtractOk;
+        if (skipped == kExtractOk) skipped = FinishFolderAfter(size);
+        return skipped == kExtractOk ? kNextEntry : skipped;
+    }
     if (created != kNextEntry) return created;
-    // The block stays in memory, so it goes to the file in large pieces.
-    if (!platform::WriteAll(file.get(), data, size)) return kExtractFileSystem;
+    PartialFile partial(file, path);
+    if (size) {
+        int copied = CopyBytes(file.get(), size, &crc);
+        if (copied != kExtractOk) return copied;
+        if (SzBitWithVals_Check(&db_.CRCs, index) && crc != db_.CRCs.Vals[index]) return SZ_ERROR_CRC;
+        int finished = FinishFolderAfter(size);
+        if (finished != kExtractOk) return finished;
+    }
     if (SzBitWithVals_Check(&db_.MTime, index)) {
         FILETIME time = {db_.MTime.Vals[index].Low, db_.MTime.Vals[index].High};
         SetFileTime(file.get(), nullptr, nullptr, &time);
     }
     if (!CloseHandle(file.release())) return kExtractFileSystem;
+    partial.Keep();
     if (SzBitWithVals_Check(&db_.Attribs, index)) SetFileAttributesW(path, db_.Attribs.Vals[index]);
     if (onExtracted_) onExtracted_(path);
     return kNextEntry;

@@ -23,13 +23,16 @@ constexpr int kExtractOk = SZ_OK;
 constexpr int kExtractOutOfMemory = SZ_ERROR_MEM;     // 2: decoder or path buffer
 constexpr int kExtractFileSystem = SZ_ERROR_FAIL;     // 11: create, write, close, or a stop
 // 16, the decoder's "archive is unacceptable" code: an entry whose name would reach outside
-// the target folder (see IsEntryNameContained) is refused before anything is created for
-// it, and the extraction ends there; entries before it stay.
+// the target folder (see IsEntryNameContained), or whose path meets a junction or symbolic
+// link already inside the target, is refused before anything is created through it, and
+// the extraction ends there; entries before it stay.
 constexpr int kExtractRefusedEntry = SZ_ERROR_ARCHIVE;
 
 // stream must be positioned at the start of the archive; targetFolder must exist and has
-// no trailing backslash. Either callback may be empty. Entries written before a failure
-// stay in place. The first failure's code is returned.
+// no trailing backslash. Either callback may be empty. Files are written as their bytes
+// are decoded; a file that a failure interrupts (damaged data, a CRC mismatch, a write
+// error) is deleted, and entries written completely before it stay in place. The first
+// failure's code is returned.
 int Extract7zToFolder(ISeekInStream* stream, const wchar_t* targetFolder,
                       const OnFileExtracted& onFileExtracted,
                       const OnCreateFileFailed& onCreateFileFailed);

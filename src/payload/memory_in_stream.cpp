@@ -1,4 +1,4 @@
-// A seekable source over a private in-memory copy of an archive.
+// A seekable source over an archive in memory, read in place.
 #include "payload/memory_in_stream.h"
 
 #include <cstring>
@@ -6,8 +6,9 @@
 
 namespace payload {
 
-MemoryInStream::MemoryInStream(const uint8_t* data, uint32_t size)
-    : vt_{&MemoryInStream::Read, &MemoryInStream::Seek}, data_(data), size_(size) {}
+MemoryInStream::MemoryInStream(const uint8_t* data, uint32_t size, HeadBytes head)
+    : vt_{&MemoryInStream::Read, &MemoryInStream::Seek}, data_(data), size_(size),
+      exchangeHead_(head == HeadBytes::Exchanged && size >= 2) {}
 
 MemoryInStream* MemoryInStream::From(ISeekInStreamPtr p) {
     static_assert(std::is_standard_layout<MemoryInStream>::value, "vtable must sit at offset 0");
@@ -19,6 +20,13 @@ SRes MemoryInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
     size_t available = self->size_ - self->position_;
     size_t count = *size < available ? *size : available;
     if (count) memcpy(buffer, self->data_ + self->position_, count);
+    if (self->exchangeHead_) {
+        // Bytes 0 and 1 come out of each other's place, wherever the read starts.
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        for (uint32_t at = self->position_; at < 2 && at < self->position_ + count; ++at) {
+            out[at - self->position_] = self->data_[1 - at];
+        }
+    }
     self->position_ += static_cast<uint32_t>(count);
     *size = count;
     return SZ_OK;

@@ -1,4 +1,4 @@
-// A seekable source over a private in-memory copy of an archive.
+// A seekable source over an archive in memory, read in place.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,15 @@
 
 namespace payload {
 
-// The decoder sees only the vtable member; the stream does not own the bytes.
+// Whether bytes 0 and 1 of the data are stored exchanged (a "_7Z" resource) and are to be
+// read back in their archive order.
+enum class HeadBytes { AsStored, Exchanged };
+
+// The decoder sees only the vtable member; the stream does not own the bytes and never
+// writes to them, so a read-only resource image can be read directly.
 class MemoryInStream {
 public:
-    MemoryInStream(const uint8_t* data, uint32_t size);
+    MemoryInStream(const uint8_t* data, uint32_t size, HeadBytes head = HeadBytes::AsStored);
     MemoryInStream(const MemoryInStream&) = delete;
     MemoryInStream& operator=(const MemoryInStream&) = delete;
 
@@ -25,6 +30,7 @@ private:
     const uint8_t* data_;
     uint32_t size_;
     uint32_t position_ = 0;
+    bool exchangeHead_;
 };
 
 }  // namespace payload

@@ -2,8 +2,6 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "payload/extract_7z.h"
@@ -75,8 +73,9 @@ payload::ResourceName ResourceNameArg(lua_State* L, int index) {
     return name;
 }
 
-// The stored archive is decoded from a private copy with its head bytes put back, so the
-// process's image of the resource keeps its stored form and every use sees the same bytes.
+// The stored archive is read in place from the loaded resource, its head bytes put back on
+// the fly: no copy, and the process's image of the resource keeps its stored form, so
+// every use sees the same bytes.
 int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& callbacks) {
     payload::ResourceName name = ResourceNameArg(L, 1);
     payload::UniqueLoadedResource loaded;
@@ -86,12 +85,7 @@ int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& cal
         return kNotStarted;
     }
     if (!name.numeric) platform::DebugLine(L"UnCompress %s to %s .\r\n", name.text.c_str(), target.c_str());
-    uint8_t* copy = static_cast<uint8_t*>(malloc(bytes.size ? bytes.size : 1));
-    if (!copy) return payload::kExtractOutOfMemory;
-    platform::ScopeExit freeCopy([copy] { free(copy); });
-    memcpy(copy, bytes.data, bytes.size);
-    payload::ExchangeHeadBytes(copy, bytes.size);
-    payload::MemoryInStream stream(copy, bytes.size);
+    payload::MemoryInStream stream(bytes.data, bytes.size, payload::HeadBytes::Exchanged);
     return Extract(stream.Stream(), target, callbacks);
 }
 

@@ -217,6 +217,12 @@ TEST(Extract7z, EntriesThatLeaveTheTargetAreRefusedBeforeAnythingIsCreated) {
         {L"/escaped01.txt", payload::kExtractRefusedEntry},   {L"\\\\escaped0.txt", payload::kExtractRefusedEntry},
         {L"top.txt:stream", payload::kExtractRefusedEntry},   {L"ok/placehold.t", payload::kExtractOk},
         {L"ok/..x/file.tx", payload::kExtractOk},
+        // Device names, in any case, with or without an extension, as a file or a folder.
+        {L"NUL.placeholdr", payload::kExtractRefusedEntry},   {L"sub/con.txt.tx", payload::kExtractRefusedEntry},
+        {L"COM1.placehold", payload::kExtractRefusedEntry},   {L"lpt9 .placehol", payload::kExtractRefusedEntry},
+        {L"aux/file.txt.t", payload::kExtractRefusedEntry},   {L"CONOUT$.placeh", payload::kExtractRefusedEntry},
+        {L"nullable/x.txt", payload::kExtractOk},             {L"COM10.placehol", payload::kExtractOk},
+        {L"console.placeh", payload::kExtractOk},
     };
     std::string original = ReadBytes(DataPath(L"names.7z"));
     ASSERT_EQ(FileEntryNames(original),

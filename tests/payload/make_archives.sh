@@ -49,5 +49,18 @@ yes 'a compressible line of a large log file 0123456789' | head -c 9437184 > "$i
 head -c 5242881 /dev/urandom > "$in/large/random.bin"
 pack large.7z "$in/large" -m0=LZMA2 -mx=1 -ms=on
 
+# One solid block larger than the memory the streaming tests allow the extraction, through
+# each streaming coder chain, with a 1 MiB dictionary; "blocks" is LZMA2 in independent
+# 2 MiB blocks, which the multithreaded decoder unpacks in parallel.
+mkdir -p "$in/stream"
+yes 'a compressible line of a large log file 0123456789' | head -c 16777216 > "$in/stream/big.log" || true
+head -c 3145728 /dev/urandom > "$in/stream/random.bin"
+printf 'small file after the large ones\n' > "$in/stream/tail.txt"
+pack stream-lzma.7z "$in/stream" -m0=LZMA:d=1m -ms=on -mmt=1
+pack stream-lzma2.7z "$in/stream" -m0=LZMA2:d=1m -ms=on -mmt=1
+pack stream-blocks.7z "$in/stream" -m0=LZMA2:d=1m:c=2m -ms=on -mmt=2
+pack stream-bcj.7z "$in/stream" -m0=BCJ -m1=LZMA2:d=1m -ms=on -mmt=1
+pack stream-copy.7z "$in/stream" -m0=Copy
+
 # A resource written byte for byte: every byte value, zeros included.
 for i in $(seq 0 255); do printf "\\$(printf '%03o' "$i")"; done > "$out/blob.bin"

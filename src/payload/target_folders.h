@@ -1,0 +1,28 @@
+// The folders an extraction creates under its target folder: each one once, and never
+// through a junction or symbolic link found inside the target.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+
+namespace payload {
+
+class TargetFolders {
+public:
+    // Where the entry names begin in the paths handed in: after the target and its '\'.
+    explicit TargetFolders(size_t nameStart) : nameStart_(nameStart) {}
+
+    // Creates every parent folder of path not created earlier in this extraction, and
+    // leaves '\' at each separator of the name part ('/' as stored, or '\'). False when
+    // one of them already exists as a link; *link is then its path, and the folders below
+    // it are not created.
+    bool CreateParents(wchar_t* path, std::wstring* link);
+    // Creates the folder at path itself; false (and *link) when it exists as a link.
+    bool CreateFolder(const wchar_t* path, std::wstring* link);
+
+private:
+    std::unordered_set<std::wstring> created_;
+    size_t nameStart_;
+};
+
+}  // namespace payload

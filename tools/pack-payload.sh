@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Packs a product folder the way installers carry it: one solid 7z archive, LZMA2 in
+# independent blocks behind the x86 (BCJ) filter, so that two decoder threads can unpack
+# blocks side by side, then the copy with its first two bytes exchanged.
+#   pack-payload.sh 7ZZ SWAPHEAD DIR PLAIN_OUT SWAPPED_OUT LEVEL DICTIONARY BLOCK
+# LEVEL 0-9 (0 stores the files uncompressed); DICTIONARY and BLOCK are 7-Zip sizes such as
+# 16m: the LZMA2 dictionary, and the unpacked size of each independent block.
+set -euo pipefail
+sz=$1 swaphead=$2 dir=$3 plain=$4 swapped=$5 level=$6 dictionary=$7 block=$8
+if [ "$level" = 0 ]; then
+  method=(-m0=Copy -mx=0)
+else
+  method=(-m0=LZMA2:d=$dictionary:c=$block -mx="$level" -mf=BCJ -mmt=2)
+fi
+rm -f "$plain"
+(cd "$dir" && "$sz" a -bso0 -bsp0 -t7z -ms=on "${method[@]}" "$plain" ./*)
+"$swaphead" "$plain" "$swapped"
