@@ -526,7 +526,11 @@ TEST_F(SilentInstall, StartsSystemProgramsFromTheSystemFolderNotBesideTheInstall
     fs::copy_file(kInstaller, installer);
     for (const wchar_t* name : {L"cmd.exe", L"explorer.exe"})
         fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), run.folders.root + L"\\" + name);
+    // Started from that folder, as a double click in the shell does.
+    const fs::path before = fs::current_path();
+    fs::current_path(run.folders.root);
     auto result = run.Install(installer);
+    fs::current_path(before);
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
     std::string log = TodaysLog(run.folders.temp);
