@@ -531,7 +531,7 @@ TEST_F(SilentInstall, StartsSystemProgramsFromTheSystemFolderNotBesideTheInstall
     fs::current_path(run.folders.root);
     auto result = run.Install(installer);
     fs::current_path(before);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
     std::string log = TodaysLog(run.folders.temp);
     EXPECT_TRUE(Contains(log, "] log:/C sc stop RUZeruzAdo\r\n")) << "the service commands were started";
@@ -571,7 +571,7 @@ TEST_F(Offline, ReportEndpointsOutOfReachDoNotHoldTheInstall) {
         auto result = run.Install(kInstaller);
         ULONGLONG elapsed = GetTickCount64() - start;
         EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(app::kExitOk));
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
         EXPECT_EQ(run.listener.received(), 1);
         ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install);
