@@ -87,6 +87,14 @@ local function get_file_base_name(path)
   return string.sub(name, 1, dot - 1)
 end
 
+-- text, or nil when it is nil, false or empty.
+local function non_empty(text)
+  if text == nil or text == false or text == "" then
+    return nil
+  end
+  return text
+end
+
 local function strip_directory(path)
   return string.match(path, ".*\\([^\\]+.*)$") or path
 end
@@ -120,7 +128,11 @@ function InitCommandLineArgv_new()
       if head5 == "-uid=" or head5 == "-uid:" or head5 == "/uid:" then
         global_union_id = tonumber(string.sub(arg, 6))
       elseif head6 == "-path=" or head6 == "-path:" or head6 == "/path:" then
-        global_install_path = string.sub(arg, 7)
+        -- An empty value names no folder: the earlier choice stays.
+        local path = string.sub(arg, 7)
+        if path ~= "" then
+          global_install_path = path
+        end
       elseif string.sub(arg, 1, 9) == "/startup:" then
         update_startup_type = tonumber(string.sub(arg, 10))
       end
@@ -242,10 +254,11 @@ function ORVSE_BeforeInit()
     oem_union_id = tonumber(pkg_union_id)
   end
 
-  -- An earlier install decides the folder unless the command line names another.
-  global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
-    or Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath")
-    or Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath")
+  -- An earlier install decides the folder unless the command line names another. An empty
+  -- stored value names no folder ("" is true in Lua), so the next source is asked.
+  global_install_path = non_empty(Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation"))
+    or non_empty(Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath"))
+    or non_empty(Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath"))
   if global_disable_cover == true and CheckUnionID() and global_install_path ~= nil then
     os.exit(0)
   end
@@ -335,9 +348,28 @@ function DeleteFileAndDirect(path, quiet)
   end
 end
 
+-- A program of the system folder by its full path: given a bare name, the shell would look
+-- in the installer's own folder (usually Downloads) first. The folder comes from Windows,
+-- not from %windir%, which whoever starts the installer can set.
+local function system_program(name)
+  local get_system_directory = GLibTab.kernel32:Get("GetSystemDirectoryW", "int")
+  local units = 520
+  local folder = RawBuffer.New(units * 2)
+  local length = get_system_directory and get_system_directory(folder, units) or 0
+  if length == 0 or length >= units then
+    return nil
+  end
+  return folder:OffsetGetAsWString(0) .. "\\" .. name
+end
+
 local function remove_clean_service()
+  local cmd = system_program("cmd.exe")
+  if not cmd then
+    Lua_Logout("GetSystemDirectoryW failed")
+    return
+  end
   for _, parameters in ipairs({"/C sc stop RUZeruzAdo", "/C sc delete RUZeruzAdo"}) do
-    if Lua_ShellExec("cmd.exe", parameters) then
+    if Lua_ShellExec(cmd, parameters) then
       Lua_Logout(parameters)
     end
   end
@@ -352,14 +384,17 @@ end
 -- let the extraction try again.
 local function on_extract_create_failed(path, err)
   Lua_Logout(path .. string.format("  创建文件出错:%d", err))
-  local tmp = Lua_GetTempFileName(move_away_dir, "JsZip")
-  if tmp == nil then
+  local placeholder = Lua_GetTempFileName(move_away_dir, "JsZip")
+  if placeholder == nil then
     Lua_Logout(move_away_dir .. "  GetTempFileName failed")
     return 2
   end
-  tmp = Lua_PathYetAnotherMakeUniqueName(tmp)
+  local tmp = Lua_PathYetAnotherMakeUniqueName(placeholder)
   Lua_Logout(tmp)
-  if Lua_MoveFile(path, tmp) then
+  local moved = Lua_MoveFile(path, tmp)
+  -- GetTempFileName created an empty file to reserve its name; only the name was wanted.
+  Lua_DeleteFileEx(placeholder)
+  if moved then
     Lua_DeleteFileAfterReboot(tmp)
     return 0
   end

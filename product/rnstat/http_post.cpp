@@ -74,6 +74,10 @@ bool PostJson(const std::string& url, const std::string& body) {
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                               parts.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return false;
+    // The session's time-outs leave the wait for the answer's headers unbounded in Wine's
+    // WinHTTP: a server that takes the report and never answers would hold the install.
+    DWORD responseTimeout = kTimeoutMs;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof responseTimeout);
     static const wchar_t kHeaders[] = L"Content-Type: application/json\r\n";
     if (!WinHttpSendRequest(request.get(), kHeaders, static_cast<DWORD>(-1),
                             const_cast<char*>(body.data()), static_cast<DWORD>(body.size()),

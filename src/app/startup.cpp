@@ -24,7 +24,7 @@ namespace {
 std::wstring StartLog() {
     std::wstring path = platform::LogFilePath();
     DeleteFileW(path.c_str());
-    platform::CKTBaseLog::Instance().InitLogger(platform::WideToAnsi(path).c_str());
+    platform::CKTBaseLog::Instance().InitLogger(path);
     return path;
 }
 

@@ -6,9 +6,9 @@
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -31,15 +31,15 @@ const char* SourceFileName(const char* path) {
 namespace {
 
 // True for "<base>_YYYY-MM-DD.log", the names of this program's own daily logs.
-bool IsDailyLogName(const char* name, const char* base) {
-    size_t baseLength = strlen(base);
-    if (strncmp(name, base, baseLength) != 0 || name[baseLength] != '_') return false;
-    const char* date = name + baseLength + 1;
-    const char shape[] = "9999-99-99.log";
-    if (strlen(date) != sizeof shape - 1) return false;
+bool IsDailyLogName(const std::wstring& name, const std::wstring& base) {
+    if (name.compare(0, base.size(), base) != 0 || name.size() <= base.size() || name[base.size()] != L'_')
+        return false;
+    const std::wstring date = name.substr(base.size() + 1);
+    const wchar_t shape[] = L"9999-99-99.log";
+    if (date.size() != wcslen(shape)) return false;
     for (size_t i = 0; shape[i]; ++i) {
-        bool digitWanted = shape[i] == '9';
-        if (digitWanted ? !isdigit(static_cast<unsigned char>(date[i])) : date[i] != shape[i]) return false;
+        bool digitWanted = shape[i] == L'9';
+        if (digitWanted ? !iswdigit(date[i]) : date[i] != shape[i]) return false;
     }
     return true;
 }
@@ -53,37 +53,38 @@ std::wstring LogFilePath() {
     return std::wstring(path) + L"Install.log";
 }
 
-void CleanOldLogs(const char* folder, const char* base) {
+void CleanOldLogs(const std::wstring& folder, const std::wstring& base) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char today[MAX_PATH];
-    snprintf(today, sizeof today, "%s_%d-%02d-%02d.log", base, now.wYear, now.wMonth, now.wDay);
+    wchar_t date[32];
+    swprintf(date, 32, L"_%d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+    const std::wstring today = base + date;
 
-    const std::wstring wideFolder = AnsiToWide(folder);
-    bool listed = ForEachDirectoryEntry(wideFolder + L"\\*.*", [&](const WIN32_FIND_DATAW& found) {
-        std::string name = WideToAnsi(found.cFileName);
+    bool listed = ForEachDirectoryEntry(folder + L"\\*.*", [&](const WIN32_FIND_DATAW& found) {
+        const std::wstring name = found.cFileName;
         // Only this program's own dated logs: other files that merely share the prefix
         // (Install_notes.txt) belong to someone else.
-        if (name != today && IsDailyLogName(name.c_str(), base))
-            DeleteFileW((wideFolder + L"\\" + found.cFileName).c_str());
+        if (name != today && IsDailyLogName(name, base)) DeleteFileW((folder + L"\\" + name).c_str());
     });
     if (!listed) fputs("\xcb\xd1\xcb\xf7\xca\xa7\xb0\xdc!", stdout);  // "搜索失败!" in code page 936
 }
 
-void CKTBaseLog::InitLogger(const char* path) {
-    char copy[MAX_PATH] = {};
-    strncpy(copy, path, MAX_PATH - 1);
-    char base[MAX_PATH] = {};
-    PathRemoveExtensionA(copy);
-    strncpy(base, PathFindFileNameA(copy), MAX_PATH - 1);
-    PathRemoveFileSpecA(copy);
-    CleanOldLogs(copy, base);
+void CleanOldLogs(const char* folder, const char* base) {
+    CleanOldLogs(AnsiToWide(folder), AnsiToWide(base));
+}
+
+void CKTBaseLog::InitLogger(const char* path) { InitLogger(AnsiToWide(path)); }
+
+void CKTBaseLog::InitLogger(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
+    std::wstring base = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    base = base.substr(0, base.find_last_of(L'.'));
+    CleanOldLogs(folder, base);
 
     std::shared_ptr<spdlog::sinks::daily_file_sink_mt> sink;
     try {
-        // The sink takes a wide path; the narrow one converts back without loss, since it
-        // was made from the wide temporary folder in the same code page.
-        sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(platform::AnsiToWide(path), 23, 59, false);
+        sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(path, 23, 59, false);
     } catch (const spdlog::spdlog_ex& e) {
         OutputDebugStringA(e.what());
         return;

@@ -16,7 +16,11 @@ public:
     static CKTBaseLog& Instance();
     virtual ~CKTBaseLog() = default;
 
-    // path: the undated log path (folder\Install.log) in the thread's ANSI code page.
+    // path: the undated log path (folder\Install.log). Kept wide all the way to the file:
+    // a temporary folder outside the ANSI code page (a user name in another script) would
+    // not survive a round trip through ANSI.
+    void InitLogger(const std::wstring& path);
+    // The same for a path in the thread's ANSI code page.
     void InitLogger(const char* path);
     std::shared_ptr<spdlog::logger> GetLogger() const { return logger_; }
 
@@ -30,6 +34,8 @@ private:
 std::wstring LogFilePath();
 
 // Deletes the earlier daily logs of base in folder ("base_YYYY-MM-DD.log"), keeping today's.
+void CleanOldLogs(const std::wstring& folder, const std::wstring& base);
+// The same for a folder and base in the thread's ANSI code page.
 void CleanOldLogs(const char* folder, const char* base);
 
 const char* SourceFileName(const char* path);

@@ -1,6 +1,7 @@
 // Ends a process politely first: its windows are asked to close, then it is terminated.
 #include "platform/process_kill.h"
 
+#include "platform/debug_output.h"
 #include "platform/privileges.h"
 #include "platform/unique_resource.h"
 
@@ -23,6 +24,11 @@ BOOL CALLBACK CloseProcessWindows(HWND window, LPARAM pid) {
 
 bool KillProcessById(DWORD pid) {
     if (pid == 0) return true;
+    // Ending the caller would end the install and report success.
+    if (pid == GetCurrentProcessId()) {
+        DebugLine(L"KillProcessById: %u is this process: refused\r\n", static_cast<unsigned>(pid));
+        return false;
+    }
     EnumWindows(CloseProcessWindows, static_cast<LPARAM>(pid));
     SetProcessPrivilege(L"SeDebugPrivilege", true);
     UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));

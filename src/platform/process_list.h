@@ -24,20 +24,25 @@ public:
     // Closes the previous snapshot before taking a new one.
     void TakeSnapshot();
 
-    // Calls visit(entry) for every process but the idle process, in snapshot order, until
-    // visit returns false. False when the snapshot cannot be read.
+    // Calls visit(entry) for every process but the idle process and this one, in snapshot
+    // order, until visit returns false. False when the snapshot cannot be read. The caller
+    // is never among them: a lookup by image name exists to end other programs, and an
+    // installer saved under a product program's name must not end itself.
     template <typename Visit>
     bool ForEachProcess(Visit visit) {
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
         if (!snapshot_ || !Process32FirstW(snapshot_.get(), &entry)) return false;
+        const DWORD self = GetCurrentProcessId();
         do {
-            if (entry.th32ProcessID != 0 && !visit(entry)) break;
+            if (entry.th32ProcessID == 0 || entry.th32ProcessID == self) continue;
+            if (!visit(entry)) break;
         } while (Process32NextW(snapshot_.get(), &entry));
         return true;
     }
 
-    // The first process whose image name equals name without regard to case, or kNoProcess.
+    // The first other process whose image name equals name without regard to case, or
+    // kNoProcess.
     DWORD FindProcessByName(const std::wstring& name);
 
     // Maps every drive's first NT device name (\Device\HarddiskVolume3) to it (C:).

@@ -6,7 +6,13 @@
 namespace platform {
 
 UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params) {
-    std::wstring line = L"explorer.exe \"" + file + L"\" \"" + params + L"\"";
+    // By its full path: WinExec looks for a bare "explorer.exe" in the installer's own
+    // folder (usually Downloads) first.
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
+    std::wstring line =
+        L"\"" + std::wstring(windows) + L"\\explorer.exe\" \"" + file + L"\" \"" + params + L"\"";
     return WinExec(platform::WideToAnsi(line).c_str(), SW_SHOWNORMAL);
 }
 

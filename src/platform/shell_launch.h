@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// Runs explorer.exe "file" "params" (nothing escaped, ANSI command line) and returns the
-// WinExec value: above 31 when the shell process was started. Does not wait.
+// Runs "<Windows folder>\explorer.exe" "file" "params" (nothing escaped, ANSI command line)
+// and returns the WinExec value: above 31 when the shell process was started. Does not wait.
 UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params);
 
 // Shows the window, lifts it above all others once and makes it the foreground window.

@@ -17,12 +17,16 @@ bool IsLink(DWORD attributes) {
 }
 
 // The absolute folder that entries found with pattern live in: the pattern's full path
-// without its last component.
+// without its last component, however long; empty when it cannot be had.
 std::wstring EntryFolder(const std::wstring& pattern) {
-    wchar_t full[MAX_PATH] = {};
-    if (!GetFullPathNameW(pattern.c_str(), MAX_PATH, full, nullptr)) return std::wstring();
-    PathRemoveFileSpecW(full);
-    return full;
+    DWORD needed = GetFullPathNameW(pattern.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::wstring();
+    std::wstring full(needed, L'\0');
+    DWORD written = GetFullPathNameW(pattern.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return std::wstring();
+    full.resize(written);
+    size_t slash = full.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash);
 }
 
 void DeleteOneFile(const std::wstring& path, DWORD attributes, const OnDeleteFailed* onFailed) {
@@ -46,9 +50,12 @@ void DeleteTree(const std::wstring& folderPath, const OnDeleteFailed* onFailed) 
         RemoveFolder(folderPath);
         return;
     }
-    wchar_t pattern[MAX_PATH] = {};
-    if (!PathCombineW(pattern, folderPath.c_str(), L"*.*")) return;
+    const bool endsInSeparator = !folderPath.empty() && (folderPath.back() == L'\\' || folderPath.back() == L'/');
+    const std::wstring pattern = folderPath + (endsInSeparator ? L"*.*" : L"\\*.*");
+    // Every entry is named from this folder: without it in full, an entry's name alone would
+    // be taken from the current drive's root, outside the tree.
     const std::wstring folder = EntryFolder(pattern);
+    if (folder.empty()) return;
     bool listed = platform::ForEachDirectoryEntry(pattern, [&](const WIN32_FIND_DATAW& entry) {
         std::wstring path = folder + L"\\" + entry.cFileName;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

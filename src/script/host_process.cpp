@@ -11,6 +11,7 @@
 #include "platform/privileges.h"
 #include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
+#include "script/exec_wait.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
 #include "script/service_control.h"
@@ -31,8 +32,16 @@ bool IsPinVerb(const std::wstring& verb) {
 
 const wchar_t* NullIfEmpty(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
 
-// ShellExecuteExW, hidden, with the process handle closed again (after waiting for the
-// program when wait is set). The program's exit code is not read.
+// A started program that outlives the wait: false, with the three plain lines.
+bool ReportWaitTimedOut() {
+    platform::DebugLine(L"Program wait timed out in fun:%s\r\n", L"Lua_Exec");
+    SetLastError(ERROR_TIMEOUT);
+    REPORT_FAILURE(L"");
+    return false;
+}
+
+// ShellExecuteExW, hidden, with the process handle closed again (after waiting, within
+// kExecWaitMs, for the program when wait is set). The program's exit code is not read.
 bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
                         const std::wstring& parameters, const std::wstring& folder, bool wait) {
     SHELLEXECUTEINFOW info{};
@@ -45,7 +54,8 @@ bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
     info.nShow = SW_HIDE;
     bool started = ShellExecuteExW(&info) != FALSE;
     platform::UniqueHandle process(info.hProcess);
-    if (started && wait && process) WaitForSingleObject(process.get(), INFINITE);
+    if (started && wait && process && WaitForSingleObject(process.get(), kExecWaitMs) == WAIT_TIMEOUT)
+        return ReportWaitTimedOut();
     return started;
 }
 

@@ -68,6 +68,7 @@ void CInstallMgr::KillAllToolProcess() {
 }
 
 void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
+    // The snapshot walk leaves out this process: an installer named like a tool goes on.
     platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& process) {
         for (const std::wstring& name : names) {
             if (_wcsicmp(process.szExeFile, name.c_str()) != 0) continue;

@@ -26,7 +26,7 @@ public:
     // Ends every running program named like an .exe one level below <install path>\Tools.
     void KillAllToolProcess();
     // Ends every process whose image name equals one of names (letter case ignored),
-    // with exit code 10000; does not wait for them.
+    // with exit code 10000, this process excepted; does not wait for them.
     static void KillProcessesByName(const std::vector<std::wstring>& names);
 
 private:

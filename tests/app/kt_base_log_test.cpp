@@ -132,6 +132,24 @@ TEST(KTBaseLog, WritesDatedRecordsWithThePatternAndAppends) {
     EXPECT_FALSE(fs::exists(folder.path() / "Install_2000-01-01.log"));
 }
 
+// A temporary folder named in scripts outside the ANSI code page (a Korean user name, a
+// character outside the BMP): the log goes there all the same, and the clean-up finds it.
+TEST(KTBaseLog, WritesIntoAFolderOutsideTheAnsiCodePage) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path folder = fs::path(temp) / (L"h1_\uC0AC\uC6A9\uC790_\U0001F600_" + std::to_wstring(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteFile(folder / "Install_2000-01-01.log", "old");
+    platform::CKTBaseLog::Instance().InitLogger((folder / L"Install.log").wstring());
+    ASSERT_TRUE(platform::CKTBaseLog::Instance().GetLogger()) << "the sink could not be made";
+    KT_LOG("outside the code page {}", 1);
+    EXPECT_NE(ReadAll(folder / Today("Install")).find("] outside the code page 1\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "Install_2000-01-01.log")) << "the earlier log is cleaned up";
+    std::error_code ignored;  // the logger still holds its file open
+    fs::remove_all(folder, ignored);
+}
+
 TEST(KTBaseLog, ALogThatCannotBeCreatedLeavesNoLoggerAndWritersSkip) {
     ScratchFolder folder("nolog");
     WriteFile(folder.path() / "afile", "a file, not a folder");

@@ -126,6 +126,28 @@ TEST(CreateAppInstance, AnOlderInstallersOpenMutexCountsAsRunning) {
     EXPECT_TRUE(result.existing);
 }
 
+// A mutex of that name whose DACL refuses this process even SYNCHRONIZE (an installer run by
+// another account, or anything squatting the name): taken all the same, never "no other
+// installer runs". Its owner is another account (SYSTEM): Wine lets an owner wait on its
+// own objects whatever the DACL says.
+TEST(CreateAppInstance, AMutexThatRefusesUsCountsAsRunning) {
+    std::wstring name = UniqueName(L"refusing");
+    platform::UniqueLocal descriptor;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:SYD:(A;;0x00000001;;;WD)", SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put()),
+        nullptr));
+    SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor.get(), FALSE};
+    platform::UniqueHandle held(CreateMutexW(&sa, FALSE, name.c_str()));
+    ASSERT_TRUE(held);
+    SetLastError(0);
+    ASSERT_FALSE(platform::UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str())));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the DACL is enforced";
+
+    app::AppInstance result = app::CreateAppInstance(name.c_str(), 0);
+    EXPECT_TRUE(result.anotherRuns);
+    EXPECT_FALSE(result.existing) << "nothing could be opened";
+}
+
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 HWND MakeWindow(const wchar_t* className) {

@@ -237,6 +237,7 @@ protected:
 };
 using SilentInstall = ProductInstallTest;
 using FailedInstall = ProductInstallTest;
+using Offline = ProductInstallTest;
 
 // The two scripts the product's uninstaller reads, as the installer carries them.
 void ExpectUninstallerData(const std::wstring& installer, const std::wstring& folder) {
@@ -385,15 +386,17 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     // temporary name made with the prefix "JsZip" (of which the system uses three letters),
     // to be deleted at the next restart.
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
-    int movedHeld = 0, movedMain = 0;
+    int movedHeld = 0, movedMain = 0, moveAwayFiles = 0;
     const std::string mainBytes = testsupport::ReadWholeFile(std::wstring(INSTALL_TEST_PAYLOAD_DIR) + L"\\" + kMainExe);
     for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
         if (name.rfind(L"JsZ", 0) != 0) continue;
+        ++moveAwayFiles;
         movedHeld += bytes == marker;
         movedMain += bytes == mainBytes;
     }
     EXPECT_EQ(movedHeld, 1);
     EXPECT_EQ(movedMain, 0) << "the product was ended before its file was replaced";
+    EXPECT_EQ(moveAwayFiles, 1) << "the name reserved for the move leaves no empty file behind";
     EXPECT_TRUE(Contains(log, "\\tmp\\JsZ")) << "the move-away name is logged";
 }
 
@@ -511,6 +514,75 @@ TEST_F(FailedInstall, PayloadThatCannotBeWrittenEndsWithTheInstallFailedCode) {
     EXPECT_EQ(run.listener.received(), 0);
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
     EXPECT_FALSE(fs::exists(folder + L"\\Uninst.dar0"));
+}
+
+// Programs planted beside the installer under the names of system programs it starts (the
+// download folder holds whatever else was downloaded): the system's own are started. Each
+// stand-in records its start in "netsh.calls" beside itself. The "@st" tag has the product
+// started through explorer at the end.
+TEST_F(SilentInstall, StartsSystemProgramsFromTheSystemFolderNotBesideTheInstaller) {
+    InstallRun run(L"planted");
+    const std::wstring installer = run.folders.root + L"\\Setup@st.exe";
+    fs::copy_file(kInstaller, installer);
+    for (const wchar_t* name : {L"cmd.exe", L"explorer.exe"})
+        fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), run.folders.root + L"\\" + name);
+    // Started from that folder, as a double click in the shell does.
+    const fs::path before = fs::current_path();
+    fs::current_path(run.folders.root);
+    auto result = run.Install(installer);
+    fs::current_path(before);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_TRUE(Contains(log, "] log:/C sc stop RUZeruzAdo\r\n")) << "the service commands were started";
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    EXPECT_TRUE(started) << "the product was started through explorer";
+    EXPECT_FALSE(fs::exists(run.folders.root + L"\\netsh.calls"))
+        << testsupport::ReadWholeFile(run.folders.root + L"\\netsh.calls");
+}
+
+// The install report's endpoints out of reach in each way an offline machine meets them: a
+// port nothing listens on, a server that takes the request and never answers, a host name
+// that does not resolve (a 64-character label, which the resolver refuses without asking any
+// server, so no query leaves the machine). Each install completes; the time the report adds
+// over a reachable endpoint is printed and must stay bounded.
+TEST_F(Offline, ReportEndpointsOutOfReachDoNotHoldTheInstall) {
+    const std::wstring unresolvable = std::wstring(64, L'h') + L".invalid";
+    const std::wstring http = L"http://127.0.0.1:";
+    struct Case {
+        const char* what;
+        std::wstring udpHost, postUrl;
+    } cases[] = {
+        {"reachable", L"127.0.0.1", http + Env(L"H5_HTTP_PORT") + L"/api/InstallStat"},
+        {"refused", L"127.0.0.1", http + Env(L"H5_CLOSED_PORT") + L"/api/InstallStat"},
+        {"silent", L"127.0.0.1", http + Env(L"H5_HTTP_PORT") + L"/api/silent"},
+        {"unresolvable", unresolvable, L"http://" + unresolvable + L"/api/InstallStat"},
+    };
+    ULONGLONG reachableMs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveProductTraces();
+        InstallRun run(std::wstring(L"offline-") + std::wstring(c.what, c.what + strlen(c.what)));
+        ScopedEnvironment endpoints;
+        endpoints.Set(L"INSTALL_TEST_UDP_HOST", c.udpHost);
+        endpoints.Set(L"INSTALL_TEST_POST_URL", c.postUrl);
+        ULONGLONG start = GetTickCount64();
+        auto result = run.Install(kInstaller);
+        ULONGLONG elapsed = GetTickCount64() - start;
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_EQ(run.listener.received(), 1);
+        ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install);
+        // The report ran to its end: the library was closed after the post.
+        std::vector<std::string> journal = run.Journal();
+        EXPECT_TRUE(!journal.empty() && journal.back() == "stat_close\t50") << c.what;
+        if (reachableMs == 0) reachableMs = elapsed;
+        long long added = static_cast<long long>(elapsed) - static_cast<long long>(reachableMs);
+        printf("report endpoint %-12s install %6llu ms, %+6lld ms against a reachable one\n", c.what, elapsed, added);
+        EXPECT_LT(added, 15000) << "the report held the install";
+    }
 }
 
 }  // namespace

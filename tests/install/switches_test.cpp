@@ -27,6 +27,7 @@ struct ProbeCase {
     bool silentNotAllowed;          // settings with global_enable_ss_install = false
     const wchar_t* registeredPath;  // InstallLocation of an earlier install, or none
     Values expected;                // the globals the probe must report (a subset)
+    const wchar_t* userAppPath = nullptr;  // HKCU AppPath of an earlier install, or none
 };
 
 const Values kDefaults = {
@@ -63,6 +64,11 @@ const ProbeCase kCases[] = {
     {L"Setup.exe", L"", false, L"C:\\Earlier\\ZUZeved", {{"global_install_path", "C:\\Earlier\\ZUZeved"}}},
     {L"Setup.exe", L"-path:D:\\Tools", false, L"C:\\Earlier\\ZUZeved", {{"global_install_path", "D:\\Tools"}}},
     {L"Setup.exe", L"\"/path:C:\\a b\"", false, nullptr, {{"global_install_path", "C:\\a b"}}},
+    // An empty stored folder or switch names no folder: the next source decides.
+    {L"Setup.exe", L"", false, L"", {{"global_install_path", "C:\\Program Files\\ZUZeved"}}},
+    {L"Setup.exe", L"", false, L"", {{"global_install_path", "C:\\Earlier\\User"}}, L"C:\\Earlier\\User"},
+    {L"Setup.exe", L"-path=", false, L"C:\\Earlier\\ZUZeved", {{"global_install_path", "C:\\Earlier\\ZUZeved"}}},
+    {L"Setup.exe", L"-path: /path:", false, nullptr, {{"global_install_path", "C:\\Program Files\\ZUZeved"}}},
     // Silent switches, with and without the settings allowing silent installs.
     {L"Setup.exe", L"/s", false, nullptr,
      {{"global_ss_install", "true"}, {"global_ss_run", "true"}, {"global_show_completewindow", "false"}}},
@@ -98,6 +104,11 @@ Values ReadValues(const std::wstring& path) {
     return values;
 }
 
+bool SetRegText(HKEY root, const wchar_t* key, const wchar_t* name, const wchar_t* text) {
+    return RegSetKeyValueW(root, key, name, REG_SZ, text, static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+}
+
 class StartupDecisions : public ::testing::Test {
 protected:
     void SetUp() override { RemoveProductTraces(); }
@@ -112,12 +123,10 @@ TEST_F(StartupDecisions, FollowSwitchesFileNameTagsAndSettings) {
                      (c.silentNotAllowed ? " (silent installs not allowed)" : ""));
         RemoveProductTraces();
         if (c.registeredPath) {
-            HKEY key;
-            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                      nullptr), ERROR_SUCCESS);
-            RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.registeredPath),
-                           static_cast<DWORD>((wcslen(c.registeredPath) + 1) * sizeof(wchar_t)));
-            RegCloseKey(key);
+            ASSERT_TRUE(SetRegText(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", c.registeredPath));
+        }
+        if (c.userAppPath) {
+            ASSERT_TRUE(SetRegText(HKEY_CURRENT_USER, kProductKey, L"AppPath", c.userAppPath));
         }
         // Each case in a folder of its own: the file name is what the script reads.
         std::wstring caseDir = folders.root + L"\\case" + std::to_wstring(++index);

@@ -18,7 +18,8 @@ in its environment:
 
 Each request is recorded as RECORDS/<last path segment>.txt: the request line, the headers
 and, after an empty line, the body bytes. The path decides the answer: ".../status/500"
-answers 500, ".../chunked" sends the body in three chunks, anything else 200 "ok".
+answers 500, ".../chunked" sends the body in three chunks, ".../silent" never answers (the
+connection stays open until the client gives up, or two minutes pass), anything else 200 "ok".
 """
 import argparse
 import http.server
@@ -80,6 +81,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             f.write(b"\r\n" + body)
         if self.path.endswith("/status/500"):
             self.answer(500, b"server error")
+        elif self.path.endswith("/silent"):
+            self.close_connection = True
+            self.connection.settimeout(120)
+            try:
+                while self.connection.recv(4096):
+                    pass
+            except OSError:
+                pass
         elif self.path.endswith("/chunked"):
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")

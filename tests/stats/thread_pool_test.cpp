@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -67,22 +68,47 @@ private:
     bool stopRequested_ = false;
 };
 
+// Waits up to within for the count to pass a value, as a task that another one would
+// have to signal from inside.
+class Counter {
+public:
+    void Add() {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        changed_.notify_all();
+    }
+    bool WaitAbove(int value, std::chrono::milliseconds within) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, within, [&] { return count_ > value; });
+    }
+    int Get() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return count_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
 TEST(ThreadPool, RunsTasksOneAtATimeInPostingOrder) {
     ThreadPoolImpl pool;
     pool.Start();
     EXPECT_FALSE(pool.IsStopped());
     std::vector<int> order;  // touched by the single worker only until Drain returns
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
+    Counter entered;
+    bool secondEnteredDuringFirst = false;
     for (int i = 0; i < 100; ++i)
         pool.PostTask(Task([&, i] {
-            if (inside.fetch_add(1) != 0) overlapped = true;
-            if (i % 10 == 0) std::this_thread::sleep_for(1ms);  // give a second worker a chance to show
+            entered.Add();
+            // Every later task is queued by now: a second worker would take the next one
+            // and say so at once. With one worker the wait runs out.
+            if (i == 0) secondEnteredDuringFirst = entered.WaitAbove(1, 500ms);
             order.push_back(i);
-            inside.fetch_sub(1);
         }));
     ASSERT_TRUE(Drain(pool));
-    EXPECT_FALSE(overlapped);
+    EXPECT_FALSE(secondEnteredDuringFirst);
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
     EXPECT_TRUE(pool.Stop());
@@ -93,9 +119,12 @@ TEST(ThreadPool, TasksPostedBeforeStartRunOnceItStarts) {
     ThreadPoolImpl pool;
     EXPECT_TRUE(pool.IsStopped());
     std::vector<int> order;
-    for (int i = 0; i < 3; ++i) pool.PostTask(Task([&order, i] { order.push_back(i); }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(order.empty());
+    Counter ran;
+    for (int i = 0; i < 3; ++i) pool.PostTask(Task([&order, &ran, i] {
+        order.push_back(i);
+        ran.Add();
+    }));
+    EXPECT_FALSE(ran.WaitAbove(0, 500ms)) << "a task ran before the start";
     EXPECT_TRUE(pool.Stop());  // a pool that is not running keeps its queue
     pool.Start();
     ASSERT_TRUE(Drain(pool));
@@ -148,19 +177,26 @@ TEST(ThreadPool, StopWaitsForARunningTaskThatIgnoresTheRequest) {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> finished{false};
     std::atomic<int> pendingRan{0};
+    Counter stopReturned;
+    bool stopReturnedWhileRunning = false;
     pool.PostTask(Task([&, released] {
         started.set_value();
         released.wait();
-        std::this_thread::sleep_for(50ms);
+        // A Stop that does not wait returns now and says so; one that waits cannot.
+        stopReturnedWhileRunning = stopReturned.WaitAbove(0, 500ms);
         finished = true;
     }));
     pool.PostTask(Task([&pendingRan] { ++pendingRan; }));
     started.get_future().wait();
-    std::thread stopper([&pool] { pool.Stop(); });
+    std::thread stopper([&pool, &stopReturned] {
+        pool.Stop();
+        stopReturned.Add();
+    });
     while (!pool.IsStopped()) std::this_thread::sleep_for(1ms);  // Stop has begun
     release.set_value();
     stopper.join();
     EXPECT_TRUE(finished);
+    EXPECT_FALSE(stopReturnedWhileRunning);
     EXPECT_EQ(pendingRan, 0);
 }
 
@@ -214,16 +250,20 @@ TEST(ThreadPool, WorkerRunsInsideItsOwnComAndOleApartment) {
 }
 
 struct CountedSingleton : platform::CSingleT<CountedSingleton> {
-    static std::atomic<int> constructed;
+    static Counter constructed;
+    static bool secondConstructionDuringFirst;
 
 private:
     friend class platform::CSingleT<CountedSingleton>;
     CountedSingleton() {
-        ++constructed;
-        std::this_thread::sleep_for(100ms);  // keep the other first callers waiting
+        constructed.Add();
+        // The other first callers are calling now: without the singleton's lock one of them
+        // gets in here and says so at once; with it the wait runs out.
+        if (constructed.WaitAbove(1, 500ms)) secondConstructionDuringFirst = true;
     }
 };
-std::atomic<int> CountedSingleton::constructed{0};
+Counter CountedSingleton::constructed;
+bool CountedSingleton::secondConstructionDuringFirst = false;
 
 TEST(SingleT, ConcurrentFirstCallsCreateOneSharedObject) {
     constexpr int kCallers = 8;
@@ -237,7 +277,8 @@ TEST(SingleT, ConcurrentFirstCallsCreateOneSharedObject) {
             seen[i] = CountedSingleton::Instance();
         });
     for (std::thread& t : callers) t.join();
-    EXPECT_EQ(CountedSingleton::constructed, 1);
+    EXPECT_EQ(CountedSingleton::constructed.Get(), 1);
+    EXPECT_FALSE(CountedSingleton::secondConstructionDuringFirst);
     std::set<CountedSingleton*> distinct;
     for (const auto& p : seen) distinct.insert(p.get());
     ASSERT_EQ(distinct.size(), 1u);

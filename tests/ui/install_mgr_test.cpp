@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,7 @@ std::string Trace() {
 const char kEvents[] = R"(
     mgr_trace = {}
     local function note(s) mgr_trace[#mgr_trace + 1] = s end
-    function ORVSE_BeforeInit() note("BeforeInit") end
+    function ORVSE_BeforeInit() competitor_inside() note("BeforeInit") end
     function ORVSE_BeforeInstall() note("BeforeInstall") nested_after_complete() note("/BeforeInstall") end
     function ORVSE_OnInstall() note("OnInstall") end
     function ORVSE_BeforeComplete() note("BeforeComplete") start_competing_event() note("/BeforeComplete") end
@@ -56,11 +57,26 @@ int NestedAfterComplete(lua_State*) {
     return 0;
 }
 
-// From inside an event, another thread asks for an event; it must wait for this one.
+// From inside an event, another thread asks for an event; it must wait for this one. Its
+// event says when it is inside: seen while this event still runs, the lock let it in.
 std::thread g_competitor;
+platform::UniqueHandle g_competitorInside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+bool g_competitorGotInEarly = false;
+
+int CompetitorInside(lua_State*) {
+    if (std::this_thread::get_id() == g_competitor.get_id()) SetEvent(g_competitorInside.get());
+    return 0;
+}
+
 int StartCompetingEvent(lua_State*) {
-    g_competitor = std::thread([] { CInstallMgr::Instance().BeforeInit(); });
-    Sleep(300);  // ample time for the other thread to get in if nothing kept it out
+    std::promise<void> asking;
+    g_competitor = std::thread([&asking] {
+        asking.set_value();
+        CInstallMgr::Instance().BeforeInit();
+    });
+    asking.get_future().wait();
+    // A lock that works keeps it out for the whole wait; a broken one lets it in at once.
+    g_competitorGotInEarly = WaitForSingleObject(g_competitorInside.get(), 1000) == WAIT_OBJECT_0;
     return 0;
 }
 
@@ -68,6 +84,7 @@ TEST(InstallMgr, RunsEventsInOrderUnderOneRecursiveLock) {
     lua_State* L = ORVScriptEngine::Instance().GetLuaState();
     lua_register(L, "nested_after_complete", NestedAfterComplete);
     lua_register(L, "start_competing_event", StartCompetingEvent);
+    lua_register(L, "competitor_inside", CompetitorInside);
     RunLua(kEvents);
     RunLua("global_install_path = nil");  // the tool folder becomes \Tools\ of this drive
     CInstallMgr& manager = CInstallMgr::Instance();
@@ -77,6 +94,8 @@ TEST(InstallMgr, RunsEventsInOrderUnderOneRecursiveLock) {
     manager.OnInstall();
     manager.BeforeComplete();
     g_competitor.join();
+    EXPECT_FALSE(g_competitorGotInEarly) << "another thread ran an event inside this one";
+    EXPECT_EQ(WaitForSingleObject(g_competitorInside.get(), 0), WAIT_OBJECT_0) << "it ran once this one ended";
     manager.AfterComplete();
     EXPECT_EQ(Trace(),
               "BeforeInit,BeforeInstall,AfterComplete,/BeforeInstall,OnInstall,BeforeComplete,/BeforeComplete,"

@@ -29,7 +29,7 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
 
 }  // namespace
 
-ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
+ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt) {
     ProcessResult result;
     std::wstring mutableLine = commandLine;
     STARTUPINFOW si{};
@@ -39,6 +39,7 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
                         DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &si, &pi))
         return result;
     result.started = true;
+    result.pid = pi.dwProcessId;
     platform::UniqueHandle process(pi.hProcess), thread(pi.hThread);
 
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -65,6 +66,11 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
                 break;
             case OUTPUT_DEBUG_STRING_EVENT:
                 result.debugLines.push_back(ReadDebugString(process.get(), ev.u.DebugString));
+                // The program waits inside OutputDebugString until this event is continued.
+                if (!killAt.empty() && !result.killed && result.debugLines.back().find(killAt) != std::wstring::npos) {
+                    result.killed = true;
+                    TerminateProcess(process.get(), 0xDEAD);
+                }
                 break;
             case EXCEPTION_DEBUG_EVENT:
                 // The loader's initial breakpoint is ours to swallow; real exceptions go

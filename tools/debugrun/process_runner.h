@@ -12,12 +12,17 @@ namespace debugrun {
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;
+    bool killed = false;  // ended on purpose at the line killAt named
+    DWORD pid = 0;
     DWORD exitCode = 0;
     std::vector<std::wstring> debugLines;  // one entry per OutputDebugString call
 };
 
-// commandLine is passed to CreateProcessW as it stands (quote the program path).
-ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 60000);
+// commandLine is passed to CreateProcessW as it stands (quote the program path). With
+// killAt, the program is terminated (exit code 0xDEAD) while it is stopped at the first debug
+// line that contains killAt: an interruption at an exact point of its work.
+ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 60000,
+                            const std::wstring& killAt = std::wstring());
 
 // True when some captured line equals text exactly.
 bool HasLine(const ProcessResult& result, const std::wstring& text);

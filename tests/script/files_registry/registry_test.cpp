@@ -124,19 +124,23 @@ TEST_F(RegistryRaw, QueryReadsAStoredTextWithoutTerminatorAndRefusesOtherTypes) 
                               "       Lua_RegQuery('HKCU', k, 'odd'), Lua_RegQuery('HKCU', k, 'short')"));
 }
 
-TEST(DeleteKeyTree, DeletesEveryLevelAndReportsAMissingKey) {
+TEST(DeleteKeyTree, DeletesEveryLevelRefusesTheParentItselfAndReportsAMissingKey) {
     const wchar_t* keys[] = {L"Software\\InstallerTests\\h3_tree\\a\\b\\c", L"Software\\InstallerTests\\h3_tree\\a\\d",
                              L"Software\\InstallerTests\\h3_tree\\e"};
     for (const wchar_t* k : keys) RegSetKeyValueW(HKEY_CURRENT_USER, k, L"v", REG_SZ, L"x", 4);
     HKEY parent = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\InstallerTests", 0, script::kRegistryAccess, &parent));
     platform::UniqueHKey owner(parent);
-    EXPECT_EQ(ERROR_SUCCESS, script::DeleteKeyTree(parent, L"h3_tree"));
+    // A name of backslashes only, like the empty one, would name the parent itself.
     HKEY probe = nullptr;
+    for (const wchar_t* itself : {L"\\", L"\\\\", L"", static_cast<const wchar_t*>(nullptr)}) {
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, script::DeleteKeyTree(parent, itself)) << (itself ? itself : L"(null)");
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(parent, L"h3_tree\\a\\b\\c", 0, KEY_READ, &probe)) << "left alone";
+        RegCloseKey(probe);
+    }
+    EXPECT_EQ(ERROR_SUCCESS, script::DeleteKeyTree(parent, L"h3_tree"));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(parent, L"h3_tree", 0, KEY_READ, &probe));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, script::DeleteKeyTree(parent, L"h3_tree"));
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, script::DeleteKeyTree(parent, L""));
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, script::DeleteKeyTree(parent, nullptr));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "box_answer.h"
 #include "lua_harness.h"
 #include "peer_process.h"
+#include "platform/process_list.h"
 #include "platform/shell_launch.h"
+#include "script/exec_wait.h"
 #include "wait_until.h"
 
 namespace {
@@ -26,6 +28,19 @@ bool AppearsWithin(const std::wstring& path, DWORD ms) {
     return testsupport::WaitUntil([&] { return Exists(path); }, ms, 50);
 }
 
+// The file's bytes, once no one writes it any more ("" when it cannot be read).
+std::string ReadText(const std::wstring& path) {
+    platform::UniqueHandle file;
+    testsupport::WaitUntil([&] {
+        file.reset(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        return static_cast<bool>(file);
+    }, 1000, 20);
+    char text[64] = {};
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return "";
+    return std::string(text, read);
+}
+
 using testlua::LuaBoolean;
 
 std::string Q(const std::wstring& text) { return testlua::Quote(text); }
@@ -39,8 +54,36 @@ TEST(Exec, WithWaitRunsHiddenAndReturnsAfterTheProgramEnded) {
         DeleteFileW(marker.c_str());
         EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(peer) + ", " + verb + ", " +
                                Q(L"exit 3 700 " + marker) + ", true)"));
-        EXPECT_TRUE(Exists(marker)) << "the program had ended before Lua_Exec returned";
+        EXPECT_EQ(ReadText(marker), "show=0") << "ended before Lua_Exec returned, started with SW_HIDE";
     }
+}
+
+// Ends the process of the image name, which the shell started (the test holds no handle
+// of it); true when one was running.
+bool EndProcessNamed(const wchar_t* imageName) {
+    DWORD pid = platform::ProcessToolHelp().FindProcessByName(imageName);
+    platform::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process) return false;
+    TerminateProcess(process.get(), 1);
+    return WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
+}
+
+// A program that never ends cannot hold the script (and a silent install) forever.
+TEST(Exec, WithWaitGivesUpOnAProgramThatDoesNotEnd) {
+    std::wstring peer = testpeer::PeerCopy(L"h5_hung.exe");
+    testlua::DebugLines lines;
+    ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(LuaBoolean("return Lua_Exec(" + Q(peer) + ", nil, 'exit 0 50000', true)"));
+    ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_GE(elapsed, script::kExecWaitMs);
+    EXPECT_LT(elapsed, script::kExecWaitMs + 10000);
+    std::vector<std::wstring> seen = lines.Take();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], L"ky Program wait timed out in fun:Lua_Exec\r\n");
+    EXPECT_EQ(seen[1].rfind(L"ky ky file:", 0), 0u);
+    EXPECT_EQ(seen[2].rfind(L"ky ky line:", 0), 0u);
+    EXPECT_EQ(seen[3], L"ky ky err:1460\r\n");
+    EXPECT_TRUE(EndProcessNamed(L"h5_hung.exe")) << "the program is left running, not killed";
 }
 
 TEST(Exec, ExpandsTheFileAndStartsItInItsOwnFolder) {
@@ -101,12 +144,27 @@ TEST(Exec, ViaExplorerStartsTheProgramThroughTheShell) {
     EXPECT_TRUE(AppearsWithin(peer + L".ran", 15000));
 }
 
+// The file is handed on as given. Wine's explorer expands variables once itself, so the
+// path names a variable whose value names another: handed on as given, the expansion ends
+// at the folder literally named "%H5_EXPLORER_B%"; expanded here first as well, it would
+// go on to the folder "h5_explorer_b", whose copy of the program would run instead.
 TEST(ExplorerExec, StartsTheProgramWithoutExpansionOrWaiting) {
-    std::wstring peer = testpeer::PeerCopy(L"h5_explorer2.exe");
-    DeleteFileW((peer + L".ran").c_str());
-    EXPECT_TRUE(LuaBoolean("return Lua_ExplorerExec(" + Q(peer) + ", 'x')"));
-    EXPECT_TRUE(AppearsWithin(peer + L".ran", 15000));
-    EXPECT_GT(platform::LaunchViaExplorer(peer, L""), 31u);
+    const std::wstring once = TempFolder() + L"%H5_EXPLORER_B%";
+    const std::wstring twice = TempFolder() + L"h5_explorer_b";
+    const std::wstring program = L"\\h5_explorer2.exe";
+    for (const std::wstring& folder : {once, twice}) {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileW(kProcessPeerExe, (folder + program).c_str(), FALSE));
+        DeleteFileW((folder + program + L".ran").c_str());
+    }
+    SetEnvironmentVariableW(L"H5_EXPLORER_A", L"%H5_EXPLORER_B%");
+    SetEnvironmentVariableW(L"H5_EXPLORER_B", L"h5_explorer_b");
+    EXPECT_TRUE(LuaBoolean("return Lua_ExplorerExec(" + Q(TempFolder() + L"%H5_EXPLORER_A%" + program) + ", 'x')"));
+    EXPECT_TRUE(AppearsWithin(once + program + L".ran", 15000));
+    EXPECT_FALSE(Exists(twice + program + L".ran"));
+    SetEnvironmentVariableW(L"H5_EXPLORER_A", nullptr);
+    SetEnvironmentVariableW(L"H5_EXPLORER_B", nullptr);
+    EXPECT_GT(platform::LaunchViaExplorer(once + program, L""), 31u);
 }
 
 TEST(ShellExec, OpensHiddenWithoutWaiting) {
@@ -115,7 +173,8 @@ TEST(ShellExec, OpensHiddenWithoutWaiting) {
     DeleteFileW(marker.c_str());
     EXPECT_TRUE(LuaBoolean("return Lua_ShellExec(" + Q(peer) + ", " + Q(L"exit 0 1500 " + marker) + ")"));
     EXPECT_FALSE(Exists(marker)) << "returned before the program ended";
-    EXPECT_TRUE(AppearsWithin(marker, 15000));
+    ASSERT_TRUE(AppearsWithin(marker, 15000));
+    EXPECT_EQ(ReadText(marker), "show=0") << "started with SW_HIDE";
 }
 
 TEST(ShellExec, FailsForAMissingFileAfterTheShellsErrorBox) {

@@ -7,8 +7,13 @@
 //                                               exits on the first close request (11 for
 //                                               SC_CLOSE, 12 for WM_CLOSE, 13 for any other
 //                                               message posted to it); "ignore" never closes
-//   process_peer exit CODE [MS [FILE]]          sleeps MS milliseconds, touches FILE, exits CODE
+//   process_peer exit CODE [MS [FILE]]          sleeps MS milliseconds, writes into FILE how it
+//                                               was asked to show ("show=N", N from its start-up
+//                                               information, -1 when none was given), exits CODE
 //   process_peer service NAME MODE              runs as the service NAME (see peer_service.cpp)
+//   process_peer self                           asks the process functions to end the peer
+//                                               itself by image name and by id; exits 15 when
+//                                               every answer said it was left alone
 // Every mode ends on its own after a minute, so a failed test leaves nothing running.
 #include <windows.h>
 
@@ -82,6 +87,19 @@ void Touch(const std::wstring& path) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
+void WriteShowCommand(const std::wstring& path) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
+    std::string text = "show=" + std::to_string(show);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 // Shows that the program ran even when it was started without its parameters.
 void MarkRun() {
     wchar_t own[MAX_PATH];
@@ -98,11 +116,27 @@ int RunArgv() {
     return luaL_dostring(L, chunk) == LUA_OK ? 0 : 1;
 }
 
+// Each answer that leaves the caller running adds its bit; a self-kill exits with 0.
+int RunSelf() {
+    lua_State* L = script::ORVScriptEngine::Instance().GetLuaState();
+    const char chunk[] =
+        "local me = string.match(Lua_GetModuleFileName(), '[^\\\\]+$')\n"
+        "local pid = GLibTab.kernel32:Get('GetCurrentProcessId', 'int')()\n"
+        "local code = 0\n"
+        "if Lua_KillAllTaskByName(me) == true then code = code + 1 end\n"
+        "if Lua_TaskKill(me) == true then code = code + 2 end\n"
+        "if Lua_TaskKill(pid) == false then code = code + 4 end\n"
+        "if Lua_GetProcessId(me) == -1 then code = code + 8 end\n"
+        "return code\n";
+    if (luaL_dostring(L, chunk) != LUA_OK) return 100;
+    return static_cast<int>(lua_tointegerx(L, -1, nullptr));
+}
+
 int RunExit(int argc, wchar_t** argv) {
     int code = argc > 2 ? _wtoi(argv[2]) : 0;
     DWORD sleepMs = argc > 3 ? static_cast<DWORD>(_wtoi(argv[3])) : 0;
     Sleep(sleepMs < kLifetimeMs ? sleepMs : kLifetimeMs);
-    if (argc > 4) Touch(argv[4]);
+    if (argc > 4) WriteShowCommand(argv[4]);
     return code;
 }
 
@@ -113,6 +147,7 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"window" && argc > 3) return RunWindow(argv[2], std::wstring(argv[3]) == L"ignore");
     if (mode == L"exit") return RunExit(argc, argv);
     if (mode == L"service" && argc > 3) return peer::RunService(argv[2], argv[3]);
+    if (mode == L"self") return RunSelf();
     if (argc == 1) MarkRun();
     return RunArgv();
 }

@@ -127,6 +127,16 @@ TEST(TaskKill, AnswersTrueWhenThereIsNothingToEnd) {
     for (const std::string& call : calls) EXPECT_TRUE(LuaBoolean(call)) << call;
 }
 
+// An installer saved under the name of a product program it ends must not end itself: the
+// peer asks to be ended by its own image name and id, and says what each call answered.
+TEST(TaskKill, NeverEndsTheCallingProcess) {
+    Peer self(L"h5_self.exe", L"self");
+    ASSERT_TRUE(self.started());
+    // 1: KillAllTaskByName(own name) true, 2: TaskKill(own name) true (no other process has
+    // it), 4: TaskKill(own id) false, 8: GetProcessId(own name) -1. Ended by itself: 0.
+    EXPECT_EQ(self.ExitCodeWithin(20000), 15u);
+}
+
 std::wstring Lower(std::wstring s) {
     CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
     return s;
