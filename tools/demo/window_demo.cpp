@@ -48,7 +48,7 @@ int wmain(int argc, wchar_t** argv) {
         Say(L"pressing 快速安装 (install)");
         installer.Press(ROLE_SYSTEM_PUSHBUTTON, L"快速安装");
         if (!installer.WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"")) return Fail(L"no install view");
-        Sleep(1500);
+        // At once: the sample install takes only a few seconds.
         if (auto bar = installer.ReadAll(ROLE_SYSTEM_PROGRESSBAR); !bar.empty())
             Say(L"install view: progress " + bar.front().value);
         installer.SaveScreenshot(folder + L"\\2-install-view.png");
