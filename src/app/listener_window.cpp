@@ -25,8 +25,12 @@ HWND ListenerWindow() { return g_listener; }
 void NotifyInstallFinished() {
     // 0xFFFF is HWND_BROADCAST, never a real window: a private message must not go to every
     // top-level window of the desktop because a command line said so.
-    if (g_listener == HWND_BROADCAST) return;
-    SendMessageW(g_listener, kInstallFinishedMessage, 0, 0);
+    if (g_listener == HWND_BROADCAST || !g_listener) return;
+    // Sent and waited for, but never without limit: a listener that hangs must not keep
+    // the installer (and the user) waiting for ever.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(g_listener, kInstallFinishedMessage, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                        kInstallFinishedTimeoutMs, &ignored);
 }
 
 }  // namespace app

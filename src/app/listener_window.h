@@ -9,6 +9,8 @@
 namespace app {
 
 constexpr UINT kInstallFinishedMessage = 3014;
+// How long the installer waits for the listener to handle the message.
+constexpr UINT kInstallFinishedTimeoutMs = 10000;
 
 // The value of "InstallListenWnd" read as an unsigned decimal number; null when absent.
 HWND ListenerWindowFromArgs(const CommandLineArgs& args);
@@ -17,7 +19,8 @@ HWND ListenerWindowFromArgs(const CommandLineArgs& args);
 void SetListenerWindow(HWND window);
 HWND ListenerWindow();
 
-// Sends the install-finished message (3014, 0, 0); with no listener nothing is delivered.
+// Sends the install-finished message (3014, 0, 0) and waits until the listener has handled
+// it, kInstallFinishedTimeoutMs at most; with no listener nothing is delivered.
 void NotifyInstallFinished();
 
 }  // namespace app

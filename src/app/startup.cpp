@@ -54,15 +54,15 @@ AppInstance TakeSingleInstance(int& appId) {
     return CreateAppInstance(kDefaultMutexBase, appId);
 }
 
-void RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
+int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     ProcessServices services;
     ui::CInstallMgr::Instance().BeforeInit();
     if (ChooseSilentMode(args)) {
         RunSilent();
-        return;
+        return platform::kExitOk;
     }
     GdiplusSession gdiplus;
-    RunWindowed(instance, appId);
+    return RunWindowed(instance, appId);
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ int RunInstaller(HINSTANCE instance) {
         return platform::kExitOk;
     }
 
-    RunChosenMode(instance, args, appId);
+    int exitCode = RunChosenMode(instance, args, appId);
     MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return platform::kExitOk;
+    return exitCode;
 }
 
 }  // namespace app

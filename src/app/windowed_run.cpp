@@ -1,37 +1,79 @@
-// The windowed run: a start without the silent switch installs as the installer window does
-// when the user presses the install button on its defaults: the settings' folder, every
-// option of the first view checked (the skin checks them all, the licence box included),
-// the four install events in order, the two user actions the window reports, and the
-// listener told at the end. The statistics module runs around all of it.
+// The windowed run. Nothing is installed here: the window's install button starts the
+// install, and the window's close ends this run.
 #include "app/windowed_run.h"
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 #include "app/listener_window.h"
+#include "payload/own_resource.h"
+#include "platform/debug_output.h"
+#include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
+#include "platform/text.h"
 #include "platform/unique_resource.h"
-#include "script/orv_script_engine.h"
 #include "stats/kt_stat_module.h"
 #include "stats/stat_endpoints.h"
-#include "ui/install_mgr.h"
+#include "toolkit/toolkit.h"
+#include "ui/dlg_install.h"
 
 namespace app {
 namespace {
 
-// The option globals the skin's first view carries, all checked by default.
-const char* const kDefaultOptions[] = {"LicenceChk", "ShouldStartWithWindowsChk", "StartMenuShortcutChk"};
-
-// What the window reports when the install button is accepted: the shipped skin has no
-// desktop-launch or autostart option, so "not chosen" is sent for both.
-constexpr int kActionNoDesktopLaunch = 25104;
-constexpr int kActionNoAutoStartup = 25106;
+constexpr WORD kSkinResourceId = 249;
+constexpr wchar_t kSkinResourceType[] = L"ZIP";
+// WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU.
+constexpr DWORD kWindowStyle = 0x96C80000;
+constexpr int kPerMonitorDpiAware = 2;
 constexpr DWORD kStatisticsCatchUpMs = 5000;
 
-// The window stays open until the user closes it, long after the actions are queued.
-// Without one the run would stop the module at once and drop them: let the worker send
-// what is queued first, for a bounded time.
+// The skin package from resource ZIP 249 of the program, handed to the toolkit. False
+// (after the failure's debug lines) when there is no usable package.
+bool HandSkinPackageToToolkit(HINSTANCE instance) {
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
+    if (!found) {
+        REPORT_FAILURE(L"LoadResource failed.");
+        return false;
+    }
+    payload::UniqueLoadedResource loaded(LoadResource(instance, found));
+    if (!loaded) {
+        REPORT_FAILURE(L"LoadResource failed.");
+        return false;
+    }
+    const void* bytes = LockResource(loaded.get());
+    if (!bytes) {
+        REPORT_FAILURE(L"LockResource failed.");
+        return false;
+    }
+    DWORD size = SizeofResource(instance, found);
+    if (size == 0) {
+        platform::DebugLine(L"ResSize == 0\r\n");
+        return false;
+    }
+    std::wstring error;
+    std::shared_ptr<const toolkit::SkinPackage> package = toolkit::SkinPackage::FromMemory(bytes, size, &error);
+    if (!package) {
+        platform::DebugLine(L"skin package unreadable: %s\r\n", error.c_str());
+        return false;
+    }
+    toolkit::SetSkinPackage(std::move(package));  // the toolkit keeps its own copy
+    return true;
+}
+
+void BecomePerMonitorDpiAware() {
+    HMODULE shcore = LoadLibraryW(L"Shcore.dll");
+    if (!shcore) return;
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    auto set = reinterpret_cast<SetAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    if (set) set(kPerMonitorDpiAware);
+    FreeLibrary(shcore);
+}
+
+// The window stays open long after the install button's actions are queued, but a user
+// may close it at once: let the worker send what is queued, for a bounded time.
 void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
     auto done = std::make_shared<platform::UniqueHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!*done) return;
@@ -39,32 +81,41 @@ void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
     WaitForSingleObject(done->get(), kStatisticsCatchUpMs);
 }
 
+void RunMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 }  // namespace
 
-void RunWindowed([[maybe_unused]] HINSTANCE instance, int appId) {
-    KT_LOG("no installer window in this build: installing with the window's defaults");
-    // The window's run posts statistics from worker threads: libcurl is set up once, here,
-    // before any of them exists (its lazy set-up is not thread-safe).
+int RunWindowed(HINSTANCE instance, int appId) {
+    if (!HandSkinPackageToToolkit(instance)) return platform::kExitNoWindow;
+    BecomePerMonitorDpiAware();
+    // The statistics worker posts from its own thread: libcurl is set up once, here,
+    // before any such thread exists (its lazy set-up is not thread-safe).
     bool curlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L"");
 
-    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
-    engine.SetGlobalString("InstallPath", engine.GetGlobalString("global_install_path"));
-    for (const char* option : kDefaultOptions) engine.SetGlobalBoolean(option, true);
+    int exitCode = platform::kExitOk;
+    {
+        ui::CDlgInstall window(&NotifyInstallFinished);
+        if (window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
+            RunMessageLoop();
+        } else {
+            KT_LOG("the installer window could not be created: {}", platform::WideToUtf8(window.LastError()));
+            exitCode = platform::kExitNoWindow;
+        }
+    }
 
-    ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
-    manager.BeforeInstall();
-    statistics->ReportAction(kActionNoDesktopLaunch);
-    statistics->ReportAction(kActionNoAutoStartup);
-    manager.OnInstall();
-    manager.BeforeComplete();
-    manager.AfterComplete();
-    NotifyInstallFinished();
-
+    toolkit::SetSkinPackage(nullptr);
     LetStatisticsCatchUp(*statistics);
     statistics->Uninit();
     if (curlStarted) curl_global_cleanup();
+    return exitCode;
 }
 
 }  // namespace app

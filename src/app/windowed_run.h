@@ -1,12 +1,13 @@
-// The windowed run: the install on the installer window's defaults.
+// The windowed run: the skin package handed to the toolkit, the installer window and its
+// message loop, with the statistics module and libcurl around them.
 #pragma once
 
 #include <windows.h>
 
 namespace app {
 
-// Runs the install with the choices the installer window starts with. appId is what the
-// statistics start receives.
-void RunWindowed(HINSTANCE instance, int appId);
+// Shows the installer window until it closes; appId is what the statistics start receives.
+// Returns the exit code: kExitOk, or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
+int RunWindowed(HINSTANCE instance, int appId);
 
 }  // namespace app

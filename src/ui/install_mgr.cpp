@@ -47,6 +47,13 @@ void CInstallMgr::OnInstall() { RunEvent("ORVSE_OnInstall", true); }
 void CInstallMgr::BeforeComplete() { RunEvent("ORVSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { RunEvent("ORVSE_AfterComplete", false); }
 
+bool CInstallMgr::TryRunLocked(const std::function<void()>& work) {
+    std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    work();
+    return true;
+}
+
 void CInstallMgr::RunEvent(const char* event, bool endToolsFirst) {
     // A script error inside the event ends the process from the traceback handler, so the
     // lock is never left held by a running installer.

@@ -3,6 +3,7 @@
 // install thread never meet in the Lua state.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ public:
     void OnInstall();
     void BeforeComplete();
     void AfterComplete();
+
+    // Runs work on the script state under the events' lock when no other thread holds it
+    // right now, and returns whether it ran. For the window's thread, which must never
+    // wait for (or meet) an event running on the install thread.
+    bool TryRunLocked(const std::function<void()>& work);
 
     // Ends every running program named like an .exe one level below <install path>\Tools.
     void KillAllToolProcess();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 #include "install_listener.h"
 #include "message_box.h"
 #include "platform/exit_codes.h"
+#include "installer_window.h"
+#include "test_files.h"
+#include "platform/unique_resource.h"
 #include "process_runner.h"
 #include "test_files.h"
 #include "test_paths.h"
@@ -182,19 +186,100 @@ TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {
     EXPECT_EQ(trace[4], run.Event("ORVSE_AfterComplete", true));
 }
 
-// Without the silent switch the windowed run starts: it installs with the window's
-// defaults and tells the listener, but never claims silence.
-TEST(Startup, WindowedRunWithoutAWindowInstallsWithTheDefaults) {
+// Without the silent switch the windowed run shows the installer window and runs nothing
+// after ORVSE_BeforeInit until its install button is pressed; a system close asks, and
+// leaving ends the run with 0 and tells nobody.
+TEST(Startup, WindowedRunShowsTheWindowAndInstallsNothingUntilTheButton) {
+    CoInitialize(nullptr);
     InstallerRun run;
     run.requestSilent = true;  // asked for, but not allowed
     Listener listener;
-    auto result = run.Start(kInstaller, listener.Argument() + L" /InstallSlience TRUE");
+    run.SetEnvironment();
+    {
+        windowtest::InstallerRun installer(L"\"" + kInstaller + L"\" " + listener.Argument() + L" /InstallSlience TRUE");
+        ASSERT_NE(installer.WaitForWindow(), nullptr);
+        Sleep(500);
+        EXPECT_EQ(run.Trace(), std::vector<std::string>{"ORVSE_BeforeInit ss=true path=nil"});
+        PostMessageW(installer.Window(), WM_CLOSE, 0, 0);  // as Alt+F4 or the taskbar
+        auto box = installer.WaitForBox(L"提醒");
+        ASSERT_TRUE(box) << "leaving is confirmed first";
+        windowtest::InstallerRun::Answer(*box, IDOK);
+        ASSERT_TRUE(installer.Finished(30000));
+        EXPECT_EQ(installer.Result().exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_FALSE(HasLine(installer.Result(), L"ky start ss install!"));
+    }
+    EXPECT_EQ(run.Trace(), std::vector<std::string>{"ORVSE_BeforeInit ss=true path=nil"});
+    EXPECT_EQ(listener.received(), 0);
+    CoUninitialize();
+}
+
+// A skin that cannot give the window ends the windowed run with its own code after the
+// first event, and nothing else runs: no skin package at all (the failure report of the
+// resource), or a layout that is not well-formed.
+TEST(Startup, ASkinThatCannotGiveTheWindowEndsWithItsCode) {
+    struct Case {
+        const wchar_t* exe;
+        const wchar_t* line;  // the start of a debug line the run writes
+    } cases[] = {
+        {L"startup_no_skin.exe", L"ky LoadResource failed.ky err:1813"},
+        {L"startup_bad_layout.exe", L"ky "},
+    };
+    for (const Case& c : cases) {
+        InstallerRun run;
+        Listener listener;
+        auto result = run.Start(kAppDir + c.exe, listener.Argument());
+        EXPECT_FALSE(result.timedOut) << c.exe;
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitNoWindow)) << c.exe;
+        EXPECT_TRUE(std::any_of(result.debugLines.begin(), result.debugLines.end(),
+                                [&](const std::wstring& l) { return l.rfind(c.line, 0) == 0; }))
+            << c.exe;
+        EXPECT_EQ(run.Trace(), std::vector<std::string>{"ORVSE_BeforeInit ss=false path=nil"}) << c.exe;
+        EXPECT_EQ(listener.received(), 0) << c.exe;
+    }
+}
+
+// A listener that never answers the install-finished message does not keep the installer:
+// it ends on its own once the message has waited its time.
+TEST(Startup, AListenerThatDoesNotAnswerDoesNotHoldTheInstaller) {
+    platform::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<HWND> window{nullptr};
+    std::atomic<int> received{0};
+    static HANDLE g_release;
+    static std::atomic<int>* g_received;
+    g_release = release.get();
+    g_received = &received;
+    std::thread listener([&] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == 3014) {
+                ++*g_received;
+                WaitForSingleObject(g_release, 120000);  // hangs inside the message
+                return 0;
+            }
+            return DefWindowProcW(w, m, wp, lp);
+        };
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HungInstallListener";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    });
+    while (!window) Sleep(10);
+    InstallerRun run;
+    run.requestSilent = true;
+    run.SetEnvironment();
+    auto result = debugrun::RunAndCapture(L"\"" + kInstaller + L"\" /InstallListenWnd " +
+                                              std::to_wstring(reinterpret_cast<ULONG_PTR>(window.load())) +
+                                              L" /InstallSlience true",
+                                          90000);
+    SetEvent(release.get());
+    PostMessageW(window, WM_QUIT, 0, 0);
+    listener.join();
+    EXPECT_FALSE(result.timedOut) << "the installer ended while the listener still hung";
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
-    EXPECT_FALSE(HasLine(result, L"ky start ss install!"));
-    std::vector<std::string> expected = {"ORVSE_BeforeInit ss=true path=nil"};
-    for (int i = 1; i < 5; ++i) expected.push_back(run.Event(kEvents[i], true));
-    EXPECT_EQ(run.Trace(), expected) << "global_ss_install stays as the settings left it";
-    EXPECT_EQ(listener.received(), 1);
+    EXPECT_EQ(received.load(), 1);
+    EXPECT_EQ(run.Trace().size(), 5u);
 }
 
 TEST(Startup, AScriptErrorShowsTheBoxWithTheCallStackAndEndsWithItsCode) {
@@ -285,10 +370,19 @@ TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
 
     InstallerRun third;
     third.mutex = first.mutex;
-    auto allowed = third.Start(kInstaller, L"/InstallSlience false");
-    EXPECT_EQ(allowed.exitCode, static_cast<DWORD>(platform::kExitOk));
-    EXPECT_FALSE(HasLine(allowed, L"ky CreateAppInstance return true"));
-    EXPECT_EQ(third.Trace().size(), 5u) << "the key lets it go on, silent or not";
+    third.SetEnvironment();
+    CoInitialize(nullptr);
+    {
+        windowtest::InstallerRun allowed(L"\"" + kInstaller + L"\" /InstallSlience false");
+        EXPECT_NE(allowed.WaitForWindow(), nullptr) << "the key lets it go on, to its own window";
+        PostMessageW(allowed.Window(), WM_CLOSE, 0, 0);
+        if (auto leave = allowed.WaitForBox(L"提醒")) windowtest::InstallerRun::Answer(*leave, IDOK);
+        ASSERT_TRUE(allowed.Finished(30000));
+        EXPECT_EQ(allowed.Result().exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_FALSE(HasLine(allowed.Result(), L"ky CreateAppInstance return true"));
+    }
+    CoUninitialize();
+    EXPECT_EQ(third.Trace().size(), 1u);
 
     AnswerOk(box);
     firstChild.join();

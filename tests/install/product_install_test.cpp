@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "error_box.h"
 #include "install_test_paths.h"
 #include "install_test_support.h"
+#include "installer_window.h"
 #include "module_resources.h"
 #include "platform/exit_codes.h"
 #include "platform/unique_resource.h"
@@ -238,6 +240,7 @@ protected:
 using SilentInstall = ProductInstallTest;
 using FailedInstall = ProductInstallTest;
 using Offline = ProductInstallTest;
+using WindowedInstall = ProductInstallTest;
 
 // The two scripts the product's uninstaller reads, as the installer carries them.
 void ExpectUninstallerData(const std::wstring& installer, const std::wstring& folder) {
@@ -583,6 +586,50 @@ TEST_F(Offline, ReportEndpointsOutOfReachDoNotHoldTheInstall) {
         printf("report endpoint %-12s install %6llu ms, %+6lld ms against a reachable one\n", c.what, elapsed, added);
         EXPECT_LT(added, 15000) << "the report held the install";
     }
+// The same install through the installer's window, as a user does it: a start without
+// arguments shows the first view and installs nothing; the folder goes into the path box, the
+// install button starts the install, the completion view's start button starts the product.
+// Everything the silent install puts in place is there, and the caller is told once.
+TEST_F(WindowedInstall, FromTheFirstViewToTheStartButton) {
+    CoInitialize(nullptr);
+    InstallRun run(L"windowed");
+    const std::wstring& folder = run.folders.install;
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    {
+        windowtest::InstallerRun installer(L"\"" + kInstaller + L"\" " + run.listener.Argument());
+        ASSERT_NE(installer.WaitForWindow(), nullptr);
+        ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, L"快速安装"));
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(run.listener.received(), 0);
+
+        ASSERT_TRUE(installer.SetPath(folder));
+        ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, L"快速安装"));
+        ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, L"立即体验", {}, 150000)) << "the completion view";
+        EXPECT_EQ(run.listener.received(), 1);
+        EXPECT_TRUE(run.listener.allZero());
+        EXPECT_FALSE(ProcessRuns(kMainExe)) << "not before the start button";
+
+        ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, L"立即体验"));
+        ASSERT_TRUE(installer.Finished(30000));
+        const auto& result = installer.Result();
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(HasDebugLine(result, L"ky ProcessLauncherExplorerLevel~!\r\n"));
+    }
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    EXPECT_TRUE(started) << "the start button started the product";
+    EXPECT_EQ(run.listener.received(), 1);
+
+    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
+    ExpectUninstallerData(kInstaller, folder);
+    ExpectRegistry(FirstInstallRows(folder));
+    ExpectShortcuts(folder);
+    ExpectShellExtensionsOf64BitWindows(folder);
+    ExpectService(folder);
+    ExpectFirewallRules(run);
+    ExpectReport(run, 1, 26300, 1);
+    CoUninitialize();
 }
 
 }  // namespace

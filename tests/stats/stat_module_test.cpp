@@ -1,7 +1,8 @@
 // The statistics module against the product's rnstat.dll, read back through the library's
 // call journal: channel ids, what Init passes, the version, actions and their order,
 // dropping queued actions at Uninit, the data file, a missing library or missing exports
-// (through a probe program copied into folders of its own), and the windowed run.
+// (through a probe program copied into folders of its own). The windowed run's use of the
+// module is in stat_windowed_run_test.cpp.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -368,41 +369,6 @@ TEST_F(StatModule, MissingExportsAreSkippedAndAMissingStatInitFailsInit) {
                                    "stat_mutilaction\t25106\t1\t0",
                                    "stat_close\t200",
                                }));
-}
-
-// An installer started without the silent switch runs the windowed run, which starts the
-// module with the shipped product key and dispatch host, reports the two actions of the
-// install button and stops the module at the end.
-TEST(StatWindowedRun, ReportsTheInstallButtonsActionsThroughTheLibraryBesideTheInstaller) {
-    const fs::path folder = kStatsDir + L"seam";
-    std::error_code ignored;
-    fs::remove(folder / L"rnstat.journal", ignored);
-    SetEnvironmentVariableW(L"H1_TEST_MUTEX", (L"Global\\stats-seam-" + Unique(L"m")).c_str());
-    SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", (L"C:\\stats-seam\\" + Unique(L"p")).c_str());
-    SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", L"0");
-    SetEnvironmentVariableW(L"H1_TEST_SS", L"0");
-    debugrun::ProcessResult run =
-        debugrun::RunAndCapture(L"\"" + (folder / L"stats_seam_installer.exe").wstring() + L"\"");
-    ASSERT_TRUE(run.started);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
-
-    std::vector<std::string> journal = JournalLines(folder);
-    ASSERT_EQ(journal.size(), 9u) << testing::PrintToString(journal);
-    // The settings name the mutex, so the app id is 0. The channel is whatever the shared
-    // product key holds while install tests run beside this one.
-    EXPECT_EQ(journal[0], "stat_appid\t0");
-    EXPECT_EQ(journal[1].rfind("stat_unionid\t", 0), 0u) << journal[1];
-    EXPECT_EQ(std::vector<std::string>(journal.begin() + 2, journal.end()),
-              (std::vector<std::string>{
-                  "stat_version_ex\t3\t4\t5\t6",
-                  "stat_dispatch_addr\tdispatch.stat.example.net\t8700",
-                  "stat_init",
-                  "stat_mutilaction\t25104\t1\t0",
-                  "stat_mutilaction\t25106\t1\t0",
-                  "stat_offline",
-                  "stat_close\t200",
-              }));
 }
 
 }  // namespace

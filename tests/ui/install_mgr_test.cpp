@@ -115,6 +115,39 @@ TEST(InstallMgr, EventsTheScriptLeavesOutAreSkipped) {
     EXPECT_EQ(Trace(), "AfterComplete");
 }
 
+// The window's progress ticks use the script state only when no event runs on another
+// thread: while the install thread is inside an event, TryRunLocked does not run its work.
+HANDLE g_eventEntered = nullptr;
+HANDLE g_releaseEvent = nullptr;
+int HoldEvent(lua_State*) {
+    SetEvent(g_eventEntered);
+    WaitForSingleObject(g_releaseEvent, 10000);
+    return 0;
+}
+
+TEST(InstallMgr, TryRunLockedRunsOnlyWhileNoOtherThreadIsInsideAnEvent) {
+    platform::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    platform::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_eventEntered = entered.get();
+    g_releaseEvent = release.get();
+    lua_State* L = ORVScriptEngine::Instance().GetLuaState();
+    lua_register(L, "hold_event", HoldEvent);
+    RunLua("global_install_path = nil function ORVSE_OnInstall() hold_event() end");
+    CInstallMgr& manager = CInstallMgr::Instance();
+
+    std::thread installThread([&] { manager.OnInstall(); });
+    ASSERT_EQ(WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
+    bool touched = false;
+    EXPECT_FALSE(manager.TryRunLocked([&] { touched = true; }));
+    EXPECT_FALSE(touched);
+    SetEvent(release.get());
+    installThread.join();
+
+    EXPECT_TRUE(manager.TryRunLocked([&] { touched = true; }));
+    EXPECT_TRUE(touched);
+    RunLua("ORVSE_OnInstall = nil");
+}
+
 // A copy of the test tool under a given path, started and owned by the test.
 class Tool {
 public:

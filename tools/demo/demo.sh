@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The demo: installs the win64 sample product silently in a fresh Wine prefix, with loopback
-# statistics servers standing in for the real ones, and shows what the install left behind:
-# the installer's debug output and exit code, the installed files, the log file, the
-# registry values, the shortcuts, the service and the install report the servers received.
+# The demo: installs the win64 sample product through its window in a fresh Wine prefix, as
+# a person does after a double-click (first view, install button, progress, completion view,
+# start button; a screenshot of each view), with loopback statistics servers standing in for
+# the real ones, and shows what the install left behind: the installer's debug output and
+# exit code, the installed files, the log file, the registry values, the shortcuts, the
+# service and the install report the servers received.
 # Expects a configured build/win64 (./build.sh demo makes it); DEMO_BUILD_DIR and
 # DEMO_STATE_DIR choose other folders.
 set -euo pipefail
@@ -12,21 +14,27 @@ state=${DEMO_STATE_DIR:-$root/build/demo}
 wine_run=$root/tools/wine/wine-run
 step() { printf '\n== %s\n' "$*"; }
 
-cmake --build "$build" --target demo_installer debugrun >/dev/null
+cmake --build "$build" --target demo_installer debugrun window_demo >/dev/null
 installer=$build/tools/demo/Setup.exe
+shots=$state/screenshots
+wine_path() { local p=$1; echo "Z:${p//\//\\}"; }
 
-step "installing $installer silently in a fresh Wine prefix ($state)"
+step "installing $installer through its window in a fresh Wine prefix ($state)"
 "$wine_run" "$state" --stop >/dev/null 2>&1 || true
 rm -rf "$state"
 "$wine_run" "$state" cmd /c exit 0 >/dev/null 2>&1   # makes the prefix
 trap '"$wine_run" "$state" --stop >/dev/null 2>&1 || true' EXIT
 
-step "the installer's debug output, then its exit code"
+step "the window, driven through its accessibility interface; the installer's debug output and exit code"
 touch "$state/before-install"
+mkdir -p "$shots"
 rc=0
 python3 "$root/tests/stats/loopback_server.py" --state "$state/servers" -- \
-  "$wine_run" "$state" "$build/tools/debugrun/debugrun.exe" "$installer" /InstallSlience true || rc=$?
+  "$wine_run" "$state" "$build/tools/demo/window_demo.exe" "$(wine_path "$installer")" "$(wine_path "$shots")" || rc=$?
 "$wine_run" "$state" --stop >/dev/null 2>&1 || true
+
+step "screenshots of the three views"
+ls -1 "$shots"/*.png
 
 drive_c=$state/prefix/drive_c
 step "installed files (C:\\Program Files\\ZUZeved)"

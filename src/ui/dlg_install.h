@@ -1,0 +1,106 @@
+// The installer window: a skinned one-page window with three views on the tab "TabMain".
+// The first view takes the user's choices (install folder, licence consent, options) and
+// checks them; the install view shows the progress while an install thread runs the two
+// working script events; the completion view starts the product.
+//
+// Threads: everything here runs on the window's thread except InstallThreadProc. The two
+// share the script state, which only the install manager's lock serialises; the window
+// touches it while the install thread runs only through CInstallMgr::TryRunLocked.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "toolkit/toolkit.h"
+
+namespace ui {
+
+// Posted by the install thread when its events have returned (wParam: completion value).
+constexpr UINT kInstallDoneMessage = 11032;
+// Timers of the install view: the background animation and the progress bar.
+constexpr UINT kAnimationTimerId = 1989;
+constexpr UINT kProgressTimerId = 1990;
+constexpr UINT kProgressPeriodMs = 300;
+constexpr int kProgressStep = 2;
+// The app id whose install view animates its background and shows the search option.
+constexpr int kAnimatedAppId = 163;
+// The codes the window closes with (WM_CLOSE's wParam): after the product start or from
+// the completion view, and after the user confirmed leaving the first view.
+constexpr WPARAM kCloseDone = 1;
+constexpr WPARAM kCloseCancelled = 2;
+
+class CDlgInstall : public toolkit::WindowImplBase {
+public:
+    // notifyInstallFinished tells whoever started the installer that the install ended
+    // (the install-finished message to the listener window).
+    explicit CDlgInstall(std::function<void()> notifyInstallFinished);
+    ~CDlgInstall() override;
+
+protected:
+    const wchar_t* GetWindowClassName() const override { return L"CDlgInstall"; }
+    std::string GetSkinFile() const override { return "Layout/Layout.xml"; }
+    void InitWindow() override;
+    void Notify(const toolkit::Notification& n) override;
+    void OnTimer(const toolkit::Notification& n) override;
+    LRESULT MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void OnDestroy() override;
+
+private:
+    // Where the window is; each handler acts only in the stage it belongs to, so a hidden
+    // control pressed through the accessibility interface cannot act out of turn.
+    enum class Stage { kChoosing, kInstalling, kCompleted, kLaunched };
+
+    // The first view (dlg_install.cpp).
+    void SetIcons();
+    void LookUpControls();
+    void ApplyMonitorDpi();
+    void InitViewOptions();
+    void OnLicenceChanged();
+    void OnLicenceLink();
+    void OnSelectPath();
+    void OnInstallClicked();
+    void WriteChoices(const std::wstring& path);
+    bool CheckBackupFolder();
+    bool CheckFreeSpace(const std::wstring& path);
+    void ReportOptionActions();
+    void OnCloseClicked();
+    bool ConfirmLeaving();
+    bool AllowSystemClose();
+
+    // The install and its completion (install_progress.cpp).
+    void StartInstall();
+    static DWORD WINAPI InstallThreadProc(LPVOID window);
+    void OnInstallDone(WPARAM completionValue);
+    void OnAnimationTick();
+    void OnProgressTick();
+    void UpdateProgressLabel();
+    void PublishProgress();
+    void CompleteInstall(int value);
+    void ShowCompletionNumber(int value);
+    void LaunchProduct();
+
+    std::function<void()> notifyInstallFinished_;
+    Stage stage_ = Stage::kChoosing;
+    bool asking_ = false;  // a confirmation box is open
+    int completionValue_ = 0;
+
+    toolkit::TabLayout* tab_ = nullptr;
+    toolkit::Container* initView_ = nullptr;
+    toolkit::Container* installView_ = nullptr;
+    toolkit::Container* completeView_ = nullptr;
+    toolkit::Container* captionStrip_ = nullptr;
+    toolkit::Button* installButton_ = nullptr;
+    toolkit::RichEdit* pathBox_ = nullptr;
+    toolkit::Option* desktopOption_ = nullptr;
+    toolkit::Option* autostartOption_ = nullptr;
+    toolkit::Option* licenceOption_ = nullptr;
+    toolkit::Progress* progress_ = nullptr;
+    toolkit::Label* percentLabel_ = nullptr;
+    toolkit::Container* numberRow_ = nullptr;
+    toolkit::Button* startButton_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+// Checks of the install folder and of the disk space before an install starts.
+#include "ui/install_folder.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "platform/debug_output.h"
+
+namespace ui {
+
+const wchar_t kInvalidInstallPathText[] = L"安装路径非法，请重新修改！";
+const wchar_t kInvalidBackupPathText[] = L"备份路径非法，请重新修改！";
+const wchar_t kErrorCaption[] = L"错误";
+const wchar_t kNotEnoughSpaceCaption[] = L"提示";
+
+bool CheckDir(const std::wstring& path, const std::wstring& name) {
+    platform::DebugLine(L"CheckDir %s, %s", path.c_str(), name.c_str());
+    std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring last = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return last == name;
+}
+
+std::wstring FolderWithBaseName(const std::wstring& chosen, const std::wstring& baseName) {
+    if (CheckDir(chosen, baseName)) return chosen;
+    std::wstring folder = chosen;
+    if (folder.empty() || (folder.back() != L'\\' && folder.back() != L'/')) folder += L'\\';
+    return folder + baseName;
+}
+
+std::wstring WithoutTrailingBackslash(const std::wstring& path) {
+    std::wstring buffer = path;
+    PathRemoveBackslashW(buffer.data());
+    buffer.resize(wcslen(buffer.c_str()));
+    return buffer;
+}
+
+bool EnsureDirectory(const std::wstring& path) {
+    int result = SHCreateDirectory(nullptr, path.c_str());
+    if (result == ERROR_SUCCESS) return true;
+    if (result != ERROR_FILE_EXISTS && result != ERROR_ALREADY_EXISTS) return false;
+    // "Already exists" is also the answer for a file of that name, which no install can use.
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsUsableFolder(const std::wstring& path) {
+    return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path);
+}
+
+std::uint64_t NeededBytes(const std::wstring& settingText) {
+    // Surrounding spaces are tolerated; anything else that is not a digit makes the value
+    // unusable, as does a number beyond 64 bits.
+    std::size_t first = settingText.find_first_not_of(L' ');
+    std::size_t last = settingText.find_last_not_of(L' ');
+    bool usable = first != std::wstring::npos;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = first; usable && i <= last; ++i) {
+        wchar_t c = settingText[i];
+        if (c < L'0' || c > L'9') {
+            usable = false;
+            break;
+        }
+        unsigned digit = static_cast<unsigned>(c - L'0');
+        if (bytes > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            usable = false;
+            break;
+        }
+        bytes = bytes * 10 + digit;
+    }
+    if (usable) return bytes;
+    platform::DebugLine(L"global_need_disk_space \"%s\" is not a number of bytes: no space is required",
+                        settingText.c_str());
+    return 0;
+}
+
+std::uint64_t FreeBytesOnDrive(const std::wstring& path) {
+    if (path.size() < 2) return 0;
+    // The drive's root, so the answer does not depend on a current folder of that drive.
+    std::wstring root = path.substr(0, 2) + L"\\";
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free)) return 0;
+    return free.QuadPart;
+}
+
+std::wstring NotEnoughSpaceText(std::uint64_t neededBytes) {
+    float megabytes = static_cast<float>(neededBytes);
+    megabytes *= 1.0f / 1024;
+    megabytes *= 1.0f / 1024;
+    wchar_t text[256];
+    swprintf(text, 256, L"磁盘剩余可用空间不足,安装程序需要%0.2fMB的空间来完成安装！", static_cast<double>(megabytes));
+    return text;
+}
+
+}  // namespace ui

@@ -1,0 +1,44 @@
+// The install folder as the first view checks it: the folder picker's choice with the
+// product's folder name, folders that must exist before the install, the disk space the
+// settings ask for, and the messages the user sees when a check refuses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// Whether the last component of path (after the last "\" or "/") is exactly name.
+bool CheckDir(const std::wstring& path, const std::wstring& name);
+
+// The picker's choice as the install folder: unchanged when it already ends in the
+// product's folder name, else that name appended below it.
+std::wstring FolderWithBaseName(const std::wstring& chosen, const std::wstring& baseName);
+
+// One trailing backslash removed; a drive root ("D:\") keeps its own.
+std::wstring WithoutTrailingBackslash(const std::wstring& path);
+
+// Creates the folder and its missing parents; true when a folder (not a file) of that
+// name exists afterwards.
+bool EnsureDirectory(const std::wstring& path);
+
+// A folder the install may use: it starts with a drive letter and exists (or was just
+// created). A relative path or a network path is refused.
+bool IsUsableFolder(const std::wstring& path);
+
+// The bytes the settings ask for (global_need_disk_space, as text). A missing value, or
+// one that is not a whole decimal number of bytes within 64 bits, asks for nothing: the
+// free-space check then never refuses, and a debug line names the value.
+std::uint64_t NeededBytes(const std::wstring& settingText);
+
+// Free bytes of the volume that path ("C:...") lies on; 0 when unknown.
+std::uint64_t FreeBytesOnDrive(const std::wstring& path);
+
+// The texts of the first view's message boxes.
+extern const wchar_t kInvalidInstallPathText[];
+extern const wchar_t kInvalidBackupPathText[];
+extern const wchar_t kErrorCaption[];
+extern const wchar_t kNotEnoughSpaceCaption[];
+std::wstring NotEnoughSpaceText(std::uint64_t neededBytes);
+
+}  // namespace ui

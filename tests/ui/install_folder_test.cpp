@@ -1,0 +1,89 @@
+// The install folder's checks as the first view applies them: the picker's choice with the
+// product's folder name, trailing backslashes, which folders are usable, and the disk space
+// the settings ask for.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ui/install_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(InstallFolder, CheckDirComparesTheLastComponentExactly) {
+    struct Case { const wchar_t* path; bool same; } cases[] = {
+        {L"D:\\Apps\\ZUZeved", true},  {L"D:/Apps/ZUZeved", true},   {L"ZUZeved", true},
+        {L"D:\\Apps\\zuzeved", false}, {L"D:\\ZUZeved\\Apps", false}, {L"D:\\Apps\\ZUZeved\\", false},
+        {L"D:\\", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::CheckDir(c.path, L"ZUZeved"), c.same) << c.path;
+}
+
+TEST(InstallFolder, PickerChoiceGetsTheProductFolderUnlessItEndsInIt) {
+    struct Case { const wchar_t* chosen; const wchar_t* folder; } cases[] = {
+        {L"D:\\Apps\\ZUZeved", L"D:\\Apps\\ZUZeved"},
+        {L"D:\\Apps", L"D:\\Apps\\ZUZeved"},
+        {L"D:\\", L"D:\\ZUZeved"},
+        {L"D:/Apps/", L"D:/Apps/ZUZeved"},
+        {L"D:\\Apps\\zuzeved", L"D:\\Apps\\zuzeved\\ZUZeved"},  // letter case counts
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::FolderWithBaseName(c.chosen, L"ZUZeved"), c.folder) << c.chosen;
+}
+
+TEST(InstallFolder, OneTrailingBackslashGoesAndARootKeepsItsOwn) {
+    struct Case { const wchar_t* path; const wchar_t* written; } cases[] = {
+        {L"D:\\", L"D:\\"}, {L"D:\\Apps\\", L"D:\\Apps"}, {L"D:\\Apps", L"D:\\Apps"}, {L"D:\\Apps\\\\", L"D:\\Apps\\"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::WithoutTrailingBackslash(c.path), c.written) << c.path;
+}
+
+TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
+    const fs::path base = fs::temp_directory_path() / L"install-folder-test";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::wstring root = base.wstring();
+    { std::ofstream(base / L"a-file") << "x"; }
+
+    const std::wstring nested = root + L"\\new\\two\\levels";
+    EXPECT_TRUE(ui::IsUsableFolder(nested));
+    EXPECT_TRUE(fs::is_directory(nested)) << "created with its parents";
+    EXPECT_TRUE(ui::IsUsableFolder(nested)) << "an existing folder";
+    EXPECT_TRUE(ui::IsUsableFolder(L"C:\\"));
+
+    for (const std::wstring& refused : {std::wstring(L"relative\\folder"), std::wstring(L"\\\\server\\share\\x"),
+                                        root + L"\\a-file", root + L"\\a-file\\below", root + L"\\bad|name",
+                                        std::wstring(L"")})
+        EXPECT_FALSE(ui::IsUsableFolder(refused)) << testing::PrintToString(refused);
+    EXPECT_FALSE(fs::exists(L"relative")) << "nothing is created for a refused path";
+    fs::remove_all(base);
+}
+
+TEST(InstallFolder, NeededBytesAreAWholeNumberOrNothing) {
+    struct Case { const wchar_t* text; std::uint64_t bytes; } cases[] = {
+        {L"111142715", 111142715u},
+        {L" 42 ", 42u},
+        {L"18446744073709551615", 18446744073709551615u},
+        {L"0", 0u},
+        // Missing or unusable: no space is required.
+        {L"", 0u}, {L"abc", 0u}, {L"12abc", 0u}, {L"-5", 0u}, {L"1.5e8", 0u}, {L"18446744073709551616", 0u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::NeededBytes(c.text), c.bytes) << testing::PrintToString(std::wstring(c.text));
+}
+
+TEST(InstallFolder, NotEnoughSpaceNamesTheNeedInMegabytes) {
+    EXPECT_EQ(ui::NotEnoughSpaceText(111142715u), L"磁盘剩余可用空间不足,安装程序需要105.99MB的空间来完成安装！");
+    EXPECT_EQ(ui::NotEnoughSpaceText(1572864u), L"磁盘剩余可用空间不足,安装程序需要1.50MB的空间来完成安装！");
+    EXPECT_EQ(ui::NotEnoughSpaceText(0u), L"磁盘剩余可用空间不足,安装程序需要0.00MB的空间来完成安装！");
+}
+
+TEST(InstallFolder, FreeBytesOfADriveAndOfNothing) {
+    EXPECT_GT(ui::FreeBytesOnDrive(L"C:\\some\\folder"), 0u);
+    EXPECT_EQ(ui::FreeBytesOnDrive(L"Q"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,477 @@
+// The installer window as its users drive it, through the probe installer: the first view
+// and its checks, the licence consent, closing, the progress of slow and fast installs, the
+// completion, and the folder picker. Controls are found by role and name through the
+// window's accessibility interface; keys are real input; message boxes are answered.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/exit_codes.h"
+#include "error_box.h"
+#include "install_test_support.h"
+#include "installer_window.h"
+#include "test_files.h"
+#include "window_test_paths.h"
+
+namespace fs = std::filesystem;
+using installtest::Narrow;
+using windowtest::AccessibleNode;
+using windowtest::InstallerRun;
+
+namespace {
+
+const std::wstring kProbeInstaller = testsupport::BesideTestProgram(L"window_probe_setup.exe");
+const std::wstring kInstallText = L"快速安装";
+const std::wstring kLicenceText = L"我已阅读并同意";
+const std::wstring kStartText = L"立即体验";
+const std::wstring kCloseName = L"关闭";
+const std::wstring kInvalidPath = L"安装路径非法，请重新修改！";
+
+bool Enabled(const AccessibleNode& node) { return node.Enabled(); }
+bool Disabled(const AccessibleNode& node) { return !node.Enabled(); }
+bool Checked(const AccessibleNode& node) { return node.Checked(); }
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class InstallerWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        installtest::RemoveProductTraces();
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folders_ = std::make_unique<installtest::TestFolders>(std::wstring(name.begin(), name.end()));
+        probeFile_ = folders_->root + L"\\probe.txt";
+        holdFile_ = folders_->root + L"\\hold";
+        env_.Set(L"TEMP", folders_->temp);
+        env_.Set(L"TMP", folders_->temp);
+        env_.Set(L"WINDOW_PROBE_OUT", probeFile_);
+        env_.Set(L"WINDOW_PROBE_HOLD", holdFile_);
+    }
+    void TearDown() override {
+        installer_.reset();
+        installtest::RemoveProductTraces();
+        folders_.reset();
+        CoUninitialize();
+    }
+
+    InstallerRun& Start() {
+        installer_ = std::make_unique<InstallerRun>(L"\"" + kProbeInstaller + L"\" " + listener_.Argument());
+        EXPECT_NE(installer_->WaitForWindow(), nullptr) << "the installer shows its window";
+        return *installer_;
+    }
+    void Hold() { std::ofstream(fs::path(holdFile_)) << "hold"; }
+    void Release() { fs::remove(holdFile_); }
+    std::vector<std::string> Probe() const {
+        return installtest::Lines(testsupport::ReadWholeFile(probeFile_));
+    }
+    // Presses the install button and waits for the install view (or a box).
+    void PressInstall() { ASSERT_TRUE(installer_->Press(ROLE_SYSTEM_PUSHBUTTON, kInstallText)); }
+    bool WaitForInstallView(DWORD ms = 20000) {
+        return installer_->WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"", {}, ms);
+    }
+    bool WaitForCompletionView(DWORD ms = 60000) { return installer_->WaitFor(ROLE_SYSTEM_PUSHBUTTON, kStartText, {}, ms); }
+    std::wstring Progress() {
+        auto bars = installer_->ReadAll(ROLE_SYSTEM_PROGRESSBAR);
+        return bars.empty() ? L"" : bars.front().value;
+    }
+    // Answers the box of this caption, which must show text, with a button.
+    void AnswerBox(const std::wstring& caption, const std::wstring& text, int button) {
+        auto box = installer_->WaitForBox(caption);
+        ASSERT_TRUE(box) << "no box captioned " << Narrow(caption);
+        EXPECT_EQ(box->text, text);
+        InstallerRun::Answer(*box, button);
+        for (int i = 0; i < 100 && installer_->BoxShown(caption); ++i) Sleep(20);
+    }
+    bool StillOnFirstView() {
+        return installer_->WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText, {}, 2000) && !installer_->Finished();
+    }
+    void ExpectEndedWith(DWORD code) {
+        ASSERT_TRUE(installer_->Finished(30000)) << "the installer ends";
+        const auto& result = installer_->Result();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, code);
+    }
+
+    installtest::ScopedEnvironment env_;
+    std::unique_ptr<installtest::TestFolders> folders_;
+    testsupport::InstallListener listener_;
+    std::unique_ptr<InstallerRun> installer_;
+    std::wstring probeFile_, holdFile_;
+};
+
+// The first view as the settings fill it; nothing is installed until the install button is
+// pressed; the three views on screen; the completion view's close ends the run without
+// starting the product.
+TEST_F(InstallerWindow, ShowsTheFirstViewAndInstallsNothingUntilTheButton) {
+    InstallerRun& installer = Start();
+    wchar_t title[128] = {};
+    GetWindowTextW(installer.Window(), title, 128);
+    EXPECT_EQ(std::wstring(title), std::wstring(installtest::kProductName) + L"安装");
+    RECT client{};
+    GetClientRect(installer.Window(), &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 460);
+    EXPECT_EQ(installer.PathText(), installtest::SpecialFolder(CSIDL_PROGRAM_FILES) + L"\\ZUZeved")
+        << "the path box shows the settings' folder in place of $global_install_path$";
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText, Enabled));
+    for (const std::wstring& option : {kLicenceText, std::wstring(L"开机自动启动岚樾C盘清理大师"),
+                                       std::wstring(L"创建开始菜单快捷方式")})
+        EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_CHECKBUTTON, option, Checked)) << Narrow(option);
+    EXPECT_TRUE(installer.ReadAll(ROLE_SYSTEM_PROGRESSBAR).empty()) << "the install view is not shown";
+    EXPECT_FALSE(installer.Screenshot(L"init-100").empty());
+
+    Sleep(1000);  // a window left alone does not install
+    EXPECT_TRUE(Probe().empty());
+    EXPECT_EQ(listener_.received(), 0);
+
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    EXPECT_FALSE(installer.Read(ROLE_SYSTEM_PUSHBUTTON, kCloseName)) << "no close button while installing";
+    Sleep(700);  // a few ticks of progress for the picture
+    EXPECT_FALSE(installer.Screenshot(L"install-100").empty());
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_EQ(listener_.received(), 1) << "told once, when the install finished";
+    EXPECT_TRUE(listener_.allZero());
+    Sleep(300);
+    EXPECT_FALSE(installer.Screenshot(L"complete-100").empty());
+
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_FALSE(installer.BoxShown(L"提醒")) << "no question on the completion view";
+    const auto probe = Probe();
+    EXPECT_TRUE(Has(probe, "BeforeInstall") && Has(probe, "OnInstall") && Has(probe, "BeforeComplete"));
+    EXPECT_FALSE(Has(probe, "AfterComplete")) << "closing is not starting the product";
+    EXPECT_EQ(listener_.received(), 1);
+}
+
+// Clearing the licence box disables the install button, which then does nothing even when
+// pressed; selecting it again with the keyboard enables it.
+TEST_F(InstallerWindow, LicenceConsentEnablesTheInstallButton) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_CHECKBUTTON, kLicenceText));
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_CHECKBUTTON, kLicenceText, [](const AccessibleNode& n) { return !n.Checked(); }));
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText, Disabled));
+    installer.Press(ROLE_SYSTEM_PUSHBUTTON, kInstallText);
+    EXPECT_TRUE(StillOnFirstView());
+    EXPECT_TRUE(Probe().empty()) << "a disabled install button starts nothing";
+    EXPECT_FALSE(fs::exists(folders_->install));
+
+    installer.Foreground();
+    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_CHECKBUTTON, kLicenceText));
+    InstallerRun::Press(VK_SPACE);
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_CHECKBUTTON, kLicenceText, Checked));
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText, Enabled));
+    PressInstall();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_TRUE(Has(Probe(), "BeforeInstall LicenceChk=true"));
+}
+
+// Paths the install cannot use are refused with the invalid-path box; the window stays on
+// its first view and nothing starts. One is typed with the keyboard.
+TEST_F(InstallerWindow, RefusesFoldersItCannotUseAndStays) {
+    { std::ofstream(fs::path(folders_->root + L"\\a-file")) << "x"; }
+    InstallerRun& installer = Start();
+
+    installer.Foreground();
+    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_TEXT, installer.PathText()));
+    InstallerRun::Chord(VK_CONTROL, 'A');
+    InstallerRun::Type(L"relative\\folder");
+    ASSERT_EQ(installer.PathText(), L"relative\\folder");
+    PressInstall();
+    AnswerBox(L"错误", kInvalidPath, IDOK);
+    EXPECT_TRUE(StillOnFirstView());
+
+    for (const std::wstring& path : {std::wstring(L"\\\\server\\share\\folder"), folders_->root + L"\\a-file",
+                                     folders_->root + L"\\a-file\\below", folders_->root + L"\\bad|name"}) {
+        ASSERT_TRUE(installer.SetPath(path));
+        PressInstall();
+        AnswerBox(L"错误", kInvalidPath, IDOK);
+        EXPECT_TRUE(StillOnFirstView()) << Narrow(path);
+    }
+    EXPECT_TRUE(Probe().empty()) << "no install event ran";
+    EXPECT_FALSE(fs::exists(L"relative")) << "nothing was created for a relative path";
+}
+
+// The install button hands the events the folder (one trailing backslash less, a drive
+// root keeps its own) and the state of every option of the first view.
+TEST_F(InstallerWindow, WritesTheFolderAndOptionsForTheInstall) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(L"C:\\"));
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_CHECKBUTTON, L"创建开始菜单快捷方式"));
+    PressInstall();
+    ASSERT_TRUE(WaitForCompletionView());
+    auto probe = Probe();
+    EXPECT_TRUE(Has(probe, "BeforeInstall InstallPath=C:\\")) << "the drive root keeps its backslash";
+    EXPECT_TRUE(Has(probe, "BeforeInstall LicenceChk=true"));
+    EXPECT_TRUE(Has(probe, "BeforeInstall ShouldStartWithWindowsChk=true"));
+    EXPECT_TRUE(Has(probe, "BeforeInstall StartMenuShortcutChk=false"));
+    EXPECT_TRUE(Has(probe, "OnInstall global_install_progress_elapse=0")) << "published before the thread";
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    ExpectEndedWith(platform::kExitOk);
+
+    fs::remove(probeFile_);
+    InstallerRun& second = Start();
+    const std::wstring folder = folders_->root + L"\\new\\two levels";
+    ASSERT_TRUE(second.SetPath(folder + L"\\"));
+    PressInstall();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=" + Narrow(folder))) << "one trailing backslash less";
+    EXPECT_TRUE(fs::is_directory(folder)) << "created with its parents";
+}
+
+// Too little free space: the box names the need in megabytes and the window stays, but the
+// folder the check created remains.
+TEST_F(InstallerWindow, RefusesTooLittleFreeSpaceAfterCreatingTheFolder) {
+    env_.Set(L"WINDOW_TEST_NEED_BYTES", L"18446744073709551615");
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    PressInstall();
+    AnswerBox(L"提示", L"磁盘剩余可用空间不足,安装程序需要17592186044416.00MB的空间来完成安装！", IDOK);
+    EXPECT_TRUE(StillOnFirstView());
+    EXPECT_TRUE(fs::is_directory(folders_->install)) << "the folder was created before the space check";
+    EXPECT_FALSE(Has(Probe(), "BeforeInstall"));
+}
+
+// The close button and Alt+F4 ask on the first view (Cancel keeps the window, OK ends the
+// run); while the install thread runs a system close is refused; on the completion view
+// Alt+F4 closes without asking.
+TEST_F(InstallerWindow, ClosingAsksOnTheFirstViewAndRefusesWhileInstalling) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDCANCEL);
+    EXPECT_TRUE(StillOnFirstView());
+
+    installer.Foreground();
+    InstallerRun::Chord(VK_MENU, VK_F4);
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDCANCEL);
+    EXPECT_TRUE(StillOnFirstView());
+
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    installer.Foreground();
+    InstallerRun::Chord(VK_MENU, VK_F4);
+    PostMessageW(installer.Window(), WM_CLOSE, 0, 0);  // as the taskbar's close does
+    Sleep(1000);
+    EXPECT_FALSE(installer.Finished()) << "the window stays while installing";
+    EXPECT_FALSE(installer.BoxShown(L"提醒"));
+    EXPECT_TRUE(WaitForInstallView(100));
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    installer.Foreground();
+    InstallerRun::Chord(VK_MENU, VK_F4);
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_FALSE(Has(Probe(), "AfterComplete"));
+
+    fs::remove(probeFile_);
+    const int toldBefore = listener_.received();
+    InstallerRun& second = Start();
+    ASSERT_TRUE(second.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_TRUE(Probe().empty()) << "leaving the first view installs nothing";
+    EXPECT_EQ(listener_.received(), toldBefore) << "and tells nobody";
+}
+
+// A slow install: the bar climbs to two steps short of its end and waits there until the
+// install thread is done; the completion then follows, and starting the product runs the
+// last event, which sees the published progress.
+TEST_F(InstallerWindow, SlowInstallWaitsAtTwoStepsShortOfTheEnd) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    // 49 ticks of 300 ms.
+    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"", [](const AccessibleNode& n) { return n.value == L"98%"; },
+                                  40000));
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_STATICTEXT, L"安装中...  (98％)", {}, 2000));
+    Sleep(1000);  // more ticks: the bar stays
+    EXPECT_EQ(Progress(), L"98%");
+    EXPECT_FALSE(installer.Read(ROLE_SYSTEM_PUSHBUTTON, kStartText));
+    EXPECT_EQ(listener_.received(), 0);
+
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_EQ(listener_.received(), 1);
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kStartText));
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_TRUE(Has(Probe(), "AfterComplete global_install_progress_pos=100"));
+    EXPECT_TRUE(debugrun::HasLine(installer.Result(), L"ky ProcessLauncherExplorerLevel~!\r\n"));
+}
+
+// A fast install: the bar jumps to its end when the install thread is done, and the
+// completion follows at the next tick instead of after the bar's whole climb.
+TEST_F(InstallerWindow, FastInstallCompletesAtTheNextTick) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    PressInstall();
+    int highest = 0;
+    bool completed = false;
+    for (int i = 0; i < 600 && !completed; ++i) {
+        std::wstring value = Progress();
+        if (!value.empty() && value != L"100%") highest = std::max(highest, _wtoi(value.c_str()));
+        completed = installer.Read(ROLE_SYSTEM_PUSHBUTTON, kStartText).has_value();
+        if (!completed) Sleep(20);
+    }
+    ASSERT_TRUE(completed);
+    EXPECT_LT(highest, 50) << "the bar did not have to climb before the completion";
+    EXPECT_EQ(listener_.received(), 1);
+}
+
+// Without the completion view the product starts as soon as the bar fills, the last event
+// runs and the window closes by itself.
+TEST_F(InstallerWindow, WithoutCompletionViewStartsTheProductAndCloses) {
+    env_.Set(L"WINDOW_TEST_NO_COMPLETION_VIEW", L"1");
+    fs::create_directories(folders_->install);
+    fs::copy_file(std::wstring(WINDOW_TEST_PRODUCT_DIR) + L"\\" + installtest::kMainExe,
+                  folders_->install + L"\\" + installtest::kMainExe);
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    PressInstall();
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_EQ(listener_.received(), 1);
+    auto probe = Probe();
+    EXPECT_TRUE(Has(probe, "BeforeComplete"));
+    EXPECT_TRUE(Has(probe, "AfterComplete global_install_progress_pos=100"));
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = installtest::ProcessRuns(installtest::kMainExe);
+    EXPECT_TRUE(started) << "the product was started";
+}
+
+// The screen's DPI for the processes started while it lives (every new process reads
+// LogPixels); the earlier value comes back when it goes.
+class ScopedScreenDpi {
+public:
+    explicit ScopedScreenDpi(DWORD dpi) {
+        DWORD size = sizeof earlier_;
+        hadValue_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &earlier_, &size) ==
+                    ERROR_SUCCESS;
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+    ~ScopedScreenDpi() {
+        if (hadValue_)
+            RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &earlier_, sizeof earlier_);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    }
+    ScopedScreenDpi(const ScopedScreenDpi&) = delete;
+    ScopedScreenDpi& operator=(const ScopedScreenDpi&) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+    DWORD earlier_ = 0;
+    bool hadValue_ = false;
+};
+
+// At 200 % the window is twice the skin's size and every view is drawn at that scale (the
+// screenshots are kept as test output for a look).
+TEST_F(InstallerWindow, ShowsTheThreeViewsAtTwiceTheScale) {
+    ScopedScreenDpi dpi(192);
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText));
+    RECT client{};
+    GetClientRect(installer.Window(), &client);
+    EXPECT_EQ(client.right, 1200);
+    EXPECT_EQ(client.bottom, 920);
+    auto button = installer.Read(ROLE_SYSTEM_PUSHBUTTON, kInstallText);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->location.right - button->location.left, 432) << "the install button at twice its width";
+    EXPECT_FALSE(installer.Screenshot(L"init-200").empty());
+
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    Sleep(700);
+    EXPECT_FALSE(installer.Screenshot(L"install-200").empty());
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    Sleep(300);
+    EXPECT_FALSE(installer.Screenshot(L"complete-200").empty());
+}
+
+// App id 163 cycles the install view's background through its three frames every period
+// (the view's tag, 2000 ms); another app id keeps the first frame. The probe's skin has one
+// solid colour per frame.
+TEST_F(InstallerWindow, AnimatesTheInstallViewForAppId163Only) {
+    const std::wstring animationInstaller = testsupport::BesideTestProgram(L"window_probe_animation_setup.exe");
+    auto framesSeen = [&](const wchar_t* appId) {
+        env_.Set(L"WINDOW_TEST_APP_ID", appId);
+        installer_ = std::make_unique<InstallerRun>(L"\"" + animationInstaller + L"\" " + listener_.Argument());
+        std::set<std::uint32_t> colours;
+        if (!installer_->WaitForWindow()) return colours;
+        EXPECT_TRUE(installer_->SetPath(folders_->install));
+        Hold();
+        PressInstall();
+        EXPECT_TRUE(WaitForInstallView());
+        for (int i = 0; i < 28; ++i, Sleep(250)) {  // seven seconds: three periods and more
+            SIZE size{};
+            auto pixels = installer_->CapturePixels(size);
+            if (size.cx > 20 && size.cy > 100) colours.insert(pixels[100 * static_cast<size_t>(size.cx) + 20] & 0xFFFFFFu);
+        }
+        Release();
+        EXPECT_TRUE(WaitForCompletionView());
+        installer_.reset();
+        return colours;
+    };
+    const std::uint32_t red = 0xE03030, green = 0x30C040, blue = 0x3050E0;
+    EXPECT_EQ(framesSeen(L"163"), (std::set<std::uint32_t>{red, green, blue}));
+    EXPECT_EQ(framesSeen(L"7"), (std::set<std::uint32_t>{red}));
+}
+
+// The folder button opens the system's folder picker at the path box's folder; the chosen
+// folder gets the product's folder name unless it already ends in it; Cancel keeps the box.
+// With an empty box the picker starts in the Program Files folder.
+TEST_F(InstallerWindow, FolderPickerAddsTheProductFolder) {
+    const std::wstring picked = folders_->root + L"\\picked", named = folders_->root + L"\\ZUZeved";
+    fs::create_directories(picked);
+    fs::create_directories(named);
+    InstallerRun& installer = Start();
+    struct Case { std::wstring chosen, box; } cases[] = {{picked, picked + L"\\ZUZeved"}, {named, named}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(installer.PressFolderButton());
+        HWND picker = installer.WaitForFolderPicker();
+        ASSERT_NE(picker, nullptr) << "the folder picker opens";
+        InstallerRun::Choose(picker, c.chosen);
+        EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_TEXT, c.box, {}, 10000)) << Narrow(c.chosen) << " -> " << Narrow(installer.PathText());
+    }
+
+    ASSERT_TRUE(installer.PressFolderButton());
+    HWND picker = installer.WaitForFolderPicker();
+    ASSERT_NE(picker, nullptr);
+    PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    for (int i = 0; i < 100 && installer.WaitForFolderPicker(0); ++i) Sleep(20);
+    EXPECT_EQ(installer.PathText(), named) << "Cancel keeps the box";
+
+    ASSERT_TRUE(installer.SetPath(L""));
+    ASSERT_TRUE(installer.PressFolderButton());
+    picker = installer.WaitForFolderPicker();
+    ASSERT_NE(picker, nullptr);
+    PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    for (int i = 0; i < 100 && installer.WaitForFolderPicker(0); ++i) Sleep(20);
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_TRUE(debugrun::HasLine(installer.Result(), L"ky " + installtest::SpecialFolder(CSIDL_PROGRAM_FILES)))
+        << "an empty box opens the picker in the Program Files folder";
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+-- Window test probe, appended to the install script: the real start-up events, then stand-ins
+-- for the install events that record what the window handed them, one "event name=value"
+-- line each, to the file named by WINDOW_PROBE_OUT. ORVSE_OnInstall waits while the file
+-- named by WINDOW_PROBE_HOLD exists, so a test decides how long the install takes. Nothing
+-- is installed.
+local out_path = os.getenv("WINDOW_PROBE_OUT")
+local hold_path = os.getenv("WINDOW_PROBE_HOLD")
+
+local function record(event, names)
+  if not out_path then return end
+  local out = assert(io.open(out_path, "a"))
+  out:write(event, "\n")
+  for _, name in ipairs(names or {}) do
+    out:write(event, " ", name, "=", tostring(_G[name]), "\n")
+  end
+  out:close()
+end
+
+local function held()
+  if not hold_path then return false end
+  local f = io.open(hold_path, "r")
+  if f then f:close() return true end
+  return false
+end
+
+function ORVSE_BeforeInstall()
+  record("BeforeInstall", {"InstallPath", "LicenceChk", "ShouldStartWithWindowsChk", "StartMenuShortcutChk",
+                           "global_install_progress_pos"})
+  global_install_path = InstallPath
+end
+
+function ORVSE_OnInstall()
+  record("OnInstall", {"global_install_progress_elapse"})
+  while held() do
+    Sleep(50)
+  end
+end
+
+function ORVSE_BeforeComplete()
+  record("BeforeComplete")
+end
+
+function ORVSE_AfterComplete()
+  record("AfterComplete", {"global_install_progress_pos"})
+end
