@@ -97,6 +97,7 @@ END
   add_executable(${name} WIN32 ${rc})
   add_dependencies(${name} ${skin_target})
   target_link_libraries(${name} PRIVATE installer_entry)
+  installer_manifest(${name})
   target_link_options(${name} PRIVATE -municode)
   if(A_OUTPUT_DIR)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR})

@@ -11,6 +11,7 @@ enum ExitCode : unsigned {
     kExitScriptError = 3,       // a script error ended the run (after the error box)
     kExitAbortedByUser = 4,     // the user answered Abort to a failed deletion
     kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
+    kExitLogNotWritable = 7,    // the log file the command line names cannot be written
 };
 
 }  // namespace platform

@@ -1,0 +1,104 @@
+// An installer run from the Downloads folder, with a library planted beside it under the
+// name of every library it imports or loads that is not one of Windows' known DLLs. Wine
+// prefers its own system libraries; WINEDLLOVERRIDES "<names>=n,b" makes it search for
+// these names as Windows does (the program's folder first), so a planted copy would be
+// taken if the installer let the search reach its folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install_test_support.h"
+#include "deploy_test_support.h"
+#include "error_box.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+
+namespace {
+
+// Imported by the installer (version, crypt32, bcrypt: bound late), loaded by libraries it
+// uses (secur32 and the rest by libcurl and Windows' own libraries), or loaded from its own
+// folder by design (rnstat, the statistics library).
+const wchar_t* const kPlanted[] = {L"version", L"crypt32", L"bcrypt", L"secur32", L"sspicli", L"winhttp",
+                                   L"wininet", L"winmm", L"iphlpapi", L"dnsapi", L"userenv", L"uxtheme",
+                                   L"dwmapi", L"oleacc", L"comctl32", L"cryptbase", L"msasn1", L"ncrypt",
+                                   L"rnstat"};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::wstring DownloadsFolder() {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path))) result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+std::vector<std::wstring> Markers(const std::wstring& folder) {
+    std::vector<std::wstring> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == L".loaded") found.push_back(entry.path().filename().wstring());
+    return found;
+}
+
+TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
+    const std::wstring downloads = DownloadsFolder();
+    ASSERT_FALSE(downloads.empty());
+    const std::wstring installer = downloads + L"\\Setup.exe";
+    const std::wstring planted = testsupport::BesideTestProgram(L"planted_dll.dll");
+    fs::copy_file(testsupport::BesideTestProgram(L"install_test_setup.exe"), installer,
+                  fs::copy_options::overwrite_existing);
+    std::wstring overrides;
+    for (const wchar_t* name : kPlanted) {
+        fs::copy_file(planted, downloads + L"\\" + name + L".dll", fs::copy_options::overwrite_existing);
+        if (std::wstring(name) != L"rnstat") overrides += (overrides.empty() ? L"" : L",") + std::wstring(name);
+    }
+    struct CleanUp {
+        std::wstring folder;
+        ~CleanUp() {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
+        }
+    } cleanUp{downloads};
+
+    // The planted library does record its loading when something does load it.
+    {
+        const std::wstring control = downloads + L"\\control.dll";
+        fs::copy_file(planted, control);
+        HMODULE loaded = LoadLibraryW(control.c_str());
+        ASSERT_TRUE(loaded);
+        FreeLibrary(loaded);
+        ASSERT_TRUE(fs::exists(control + L".loaded"));
+        fs::remove(control + L".loaded");
+    }
+
+    TestFolders folders(L"planting");
+    ScopedEnvironment env;
+    env.Set(L"TEMP", folders.temp);
+    env.Set(L"TMP", folders.temp);
+    wchar_t existing[1024] = {};
+    GetEnvironmentVariableW(L"WINEDLLOVERRIDES", existing, 1024);
+    env.Set(L"WINEDLLOVERRIDES", std::wstring(existing) + (existing[0] ? L";" : L"") + overrides + L"=n,b");
+    // Silent, then windowed: the windowed run's start-up loads the statistics library
+    // (its window, if any, is closed as a user would close it).
+    for (const wchar_t* mode : {L" /InstallSlience true", L""}) {
+        SCOPED_TRACE(Narrow(mode));
+        deploytest::WindowWatcher closer(true);
+        debugrun::ProcessResult result =
+            debugrun::RunAndCapture(L"\"" + installer + L"\" -path=" + folders.install + mode, 180000);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitCode, 0u);
+        EXPECT_EQ(Markers(downloads), std::vector<std::wstring>{}) << "a planted library was loaded";
+        RemoveProductTraces();
+    }
+    EXPECT_TRUE(fs::exists(folders.install + L"\\" + kMainExe)) << "the install completed";
+    EXPECT_TRUE(Contains(TodaysLog(folders.temp), "statistics library not loaded from")) << TodaysLog(folders.temp);
+}
+
+}  // namespace
