@@ -16,6 +16,7 @@
 #include "install_test_support.h"
 #include "deploy_test_support.h"
 #include "error_box.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace installtest;
@@ -29,6 +30,12 @@ const wchar_t* const kPlanted[] = {L"version", L"crypt32", L"bcrypt", L"secur32"
                                    L"wininet", L"winmm", L"iphlpapi", L"dnsapi", L"userenv", L"uxtheme",
                                    L"dwmapi", L"oleacc", L"comctl32", L"cryptbase", L"msasn1", L"ncrypt",
                                    L"rnstat"};
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[1024] = {};
+    GetEnvironmentVariableW(name, value, 1024);
+    return value;
+}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -99,6 +106,20 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
     }
     EXPECT_TRUE(fs::exists(folders.install + L"\\" + kMainExe)) << "the install completed";
     EXPECT_TRUE(Contains(TodaysLog(folders.temp), "statistics library not loaded from")) << TodaysLog(folders.temp);
+
+    // A script's HTTPS post binds the late-bound TLS and certificate libraries.
+    const std::wstring probe = downloads + L"\\Probe.exe";
+    fs::copy_file(testsupport::BesideTestProgram(L"deploy_probe_setup.exe"), probe);
+    const std::wstring answers = folders.temp + L"\\answers.txt";
+    env.Set(L"DEPLOY_PROBE_OUT", answers);
+    env.Set(L"DEPLOY_PROBE_URL", L"https://127.0.0.1:" + Env(L"H5_HTTPS_PORT") + L"/api/probe");
+    debugrun::ProcessResult posted =
+        debugrun::RunAndCapture(L"\"" + probe + L"\" -path=" + folders.install + L" /Unattended", 60000);
+    ASSERT_TRUE(posted.started);
+    EXPECT_EQ(posted.exitCode, 0u);
+    EXPECT_EQ(Lines(testsupport::ReadWholeFile(answers)), (std::vector<std::string>{"7", "true", "true"}))
+        << "No to the question, nothing to delete, and the post went out";
+    EXPECT_EQ(Markers(downloads), std::vector<std::wstring>{}) << "a planted library was loaded";
 }
 
 }  // namespace
