@@ -57,6 +57,15 @@ std::vector<std::wstring> Markers(const std::wstring& folder) {
 TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
     const std::wstring downloads = DownloadsFolder();
     ASSERT_FALSE(downloads.empty());
+    struct EmptiedFolder {
+        std::wstring folder;
+        explicit EmptiedFolder(std::wstring path) : folder(std::move(path)) { Empty(); }  // an interrupted run's too
+        ~EmptiedFolder() { Empty(); }
+        void Empty() const {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
+        }
+    } emptied(downloads);
     const std::wstring installer = downloads + L"\\Setup.exe";
     const std::wstring planted = testsupport::BesideTestProgram(L"planted_dll.dll");
     fs::copy_file(testsupport::BesideTestProgram(L"install_test_setup.exe"), installer,
@@ -66,18 +75,11 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
         fs::copy_file(planted, downloads + L"\\" + name + L".dll", fs::copy_options::overwrite_existing);
         if (std::wstring(name) != L"rnstat") overrides += (overrides.empty() ? L"" : L",") + std::wstring(name);
     }
-    struct CleanUp {
-        std::wstring folder;
-        ~CleanUp() {
-            std::error_code ignored;
-            for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
-        }
-    } cleanUp{downloads};
 
     // The planted library does record its loading when something does load it.
     {
         const std::wstring control = downloads + L"\\control.dll";
-        fs::copy_file(planted, control);
+        fs::copy_file(planted, control, fs::copy_options::overwrite_existing);
         HMODULE loaded = LoadLibraryW(control.c_str());
         ASSERT_TRUE(loaded);
         FreeLibrary(loaded);
@@ -109,7 +111,8 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
 
     // A script's HTTPS post binds the late-bound TLS and certificate libraries.
     const std::wstring probe = downloads + L"\\Probe.exe";
-    fs::copy_file(testsupport::BesideTestProgram(L"deploy_probe_setup.exe"), probe);
+    fs::copy_file(testsupport::BesideTestProgram(L"deploy_probe_setup.exe"), probe,
+                  fs::copy_options::overwrite_existing);
     const std::wstring answers = folders.temp + L"\\answers.txt";
     env.Set(L"DEPLOY_PROBE_OUT", answers);
     env.Set(L"DEPLOY_PROBE_URL", L"https://127.0.0.1:" + Env(L"H5_HTTPS_PORT") + L"/api/probe");
