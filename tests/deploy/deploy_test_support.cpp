@@ -92,7 +92,7 @@ void WindowWatcher::Loop() {
             if (!testsupport::IsChildOfThisProcess(pid)) continue;
             wchar_t className[128] = {}, caption[256] = {};
             GetClassNameW(window, className, 128);
-            GetWindowTextW(window, caption, 256);
+            InternalGetWindowText(window, caption, 256);  // sends no message to a process held by its debugger
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 if (std::find(handles_.begin(), handles_.end(), window) == handles_.end()) {
