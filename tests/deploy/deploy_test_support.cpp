@@ -65,6 +65,15 @@ CapturedRun RunCapturingOutput(const std::wstring& commandLine, DWORD timeoutMs)
     return run;
 }
 
+namespace {
+
+BOOL CALLBACK AddVisibleWindow(HWND window, LPARAM found) {
+    if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
 WindowWatcher::WindowWatcher(bool closeWindows) : closeWindows_(closeWindows), thread_([this] { Loop(); }) {}
 
 WindowWatcher::~WindowWatcher() {
@@ -80,12 +89,7 @@ std::vector<std::wstring> WindowWatcher::Seen() const {
 void WindowWatcher::Loop() {
     while (!stop_) {
         std::vector<HWND> windows;
-        EnumWindows(
-            [](HWND window, LPARAM found) {
-                if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&windows));
+        EnumWindows(AddVisibleWindow, reinterpret_cast<LPARAM>(&windows));
         for (HWND window : windows) {
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
