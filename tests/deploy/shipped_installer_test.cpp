@@ -21,6 +21,7 @@ using namespace installtest;
 namespace {
 
 const std::wstring kShipped[] = {TEST_SETUP_EXE, DEPLOY_SETUP32_EXE};
+constexpr WORD kPkcsSignedData = 0x0002;  // WIN_CERT_TYPE_PKCS_SIGNED_DATA: an Authenticode signature
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -56,7 +57,7 @@ TEST(ShippedInstaller, SignedFileKeepsItsResourcesAndInstalls) {
     for (const std::wstring& exe : kShipped) {
         SCOPED_TRACE(Narrow(exe));
         ASSERT_TRUE(fs::exists(exe)) << "build both targets first";
-        EXPECT_EQ(CertificateType(testsupport::ReadWholeFile(exe)), WIN_CERT_TYPE_PKCS_SIGNED_DATA);
+        EXPECT_EQ(CertificateType(testsupport::ReadWholeFile(exe)), kPkcsSignedData);
         for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"})
             EXPECT_TRUE(testsupport::ReadModuleResource(exe, L"LUA", name)) << Narrow(name);
         EXPECT_TRUE(testsupport::ReadModuleResource(exe, L"ZIP", MAKEINTRESOURCEW(249)));
