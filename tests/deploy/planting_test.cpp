@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "install_test_support.h"
+#include "deploy_test_paths.h"
 #include "deploy_test_support.h"
 #include "error_box.h"
 #include "test_files.h"
@@ -69,7 +70,7 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
     } emptied(downloads);
     const std::wstring installer = downloads + L"\\Setup.exe";
     const std::wstring planted = testsupport::BesideTestProgram(L"planted_dll.dll");
-    fs::copy_file(testsupport::BesideTestProgram(L"install_test_setup.exe"), installer,
+    fs::copy_file(DEPLOY_INSTALL_TEST_SETUP, installer,
                   fs::copy_options::overwrite_existing);
     std::wstring overrides;
     for (const wchar_t* name : kPlanted) {

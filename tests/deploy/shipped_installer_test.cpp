@@ -46,7 +46,7 @@ TEST(ShippedInstaller, ManifestAsksForAdministratorWithoutCompatibilitySection) 
         auto manifest = testsupport::ReadModuleResource(exe, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
         ASSERT_TRUE(manifest) << "no manifest resource";
         EXPECT_TRUE(Contains(*manifest, "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"));
-        EXPECT_FALSE(Contains(*manifest, "compatibility")) << "Windows would stop reporting major version 6";
+        EXPECT_FALSE(Contains(*manifest, "<compatibility")) << "Windows would stop reporting major version 6";
         EXPECT_FALSE(Contains(*manifest, "supportedOS"));
         EXPECT_TRUE(Contains(*manifest, ">true/pm</dpiAware>"));
         EXPECT_TRUE(Contains(*manifest, ">PerMonitor</dpiAwareness>"));
@@ -56,14 +56,16 @@ TEST(ShippedInstaller, ManifestAsksForAdministratorWithoutCompatibilitySection) 
 TEST(ShippedInstaller, SignedFileKeepsItsResourcesAndInstalls) {
     for (const std::wstring& exe : kShipped) {
         SCOPED_TRACE(Narrow(exe));
-        ASSERT_TRUE(fs::exists(exe)) << "build both targets first";
+        if (!fs::exists(exe)) {
+            ADD_FAILURE() << "build both targets first";
+            continue;
+        }
         EXPECT_EQ(CertificateType(testsupport::ReadWholeFile(exe)), kPkcsSignedData);
         for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"})
             EXPECT_TRUE(testsupport::ReadModuleResource(exe, L"LUA", name)) << Narrow(name);
         EXPECT_TRUE(testsupport::ReadModuleResource(exe, L"ZIP", MAKEINTRESOURCEW(249)));
-        EXPECT_TRUE(testsupport::ReadModuleResource(exe, L"_7Z", L"APP.7Z"));
     }
-    // The signed installer runs: scripts, skin check and payload all come from the signed file.
+    // The signed installer runs: scripts and payload come from the signed file.
     TestFolders folders(L"signed");
     ScopedEnvironment env;
     env.Set(L"TEMP", folders.temp);

@@ -27,7 +27,7 @@ using namespace installtest;
 namespace {
 
 const std::wstring kProbe = testsupport::BesideTestProgram(L"deploy_probe_setup.exe");
-const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+const std::wstring kInstaller = DEPLOY_INSTALL_TEST_SETUP;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -152,7 +152,8 @@ TEST(LogSwitch, WritesExactlyTheNamedFile) {
 
 TEST(LogSwitch, UnwritableFileEndsWithCode7) {
     ProbeRun probe(L"badlog");
-    debugrun::ProcessResult result = probe.Run(L"/Unattended /Log " + probe.folders.root + L"\\missing\\x.log", false);
+    // A missing folder is created; a file in place of the folder cannot be.
+    debugrun::ProcessResult result = probe.Run(L"/Unattended /Log " + probe.locked + L"\\x.log", false);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 7u);
     EXPECT_FALSE(fs::exists(probe.answers)) << "nothing ran";
