@@ -5,8 +5,8 @@
 #   on first use, after the entry routine has limited the search to the system folder.
 #   delayimp::<name> replaces the import library <name> wherever the engine links it.
 #
-#   installer_manifest(<target>): the application manifest resource (administrator rights,
-#   no compatibility section, per-monitor DPI awareness).
+#   INSTALLER_MANIFEST: the application manifest every installer carries (administrator
+#   rights, no compatibility section, per-monitor DPI awareness).
 #
 #   sign_installer(<target>): signs the linked exe with osslsigncode and verifies it. The
 #   certificate is a test certificate made in the build tree, or the PKCS#12 file named by
@@ -69,15 +69,10 @@ string(REPLACE "<LINK_ONLY:crypt32>" "<LINK_ONLY:delayimp::crypt32>" curl_links 
 string(REPLACE "<LINK_ONLY:bcrypt>" "<LINK_ONLY:delayimp::bcrypt>" curl_links "${curl_links}")
 set_target_properties(CURL::libcurl PROPERTIES INTERFACE_LINK_LIBRARIES "${curl_links}")
 
-function(installer_manifest target)
-  set(rc ${CMAKE_BINARY_DIR}/manifest/installer_manifest.rc)
-  if(NOT EXISTS ${rc})
-    file(WRITE ${rc} "1 24 \"${CMAKE_SOURCE_DIR}/resources/manifest/installer.manifest\"\n")
-  endif()
-  target_sources(${target} PRIVATE ${rc})
-  set_source_files_properties(${rc} PROPERTIES
-    OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/manifest/installer.manifest)
-endfunction()
+# The manifest goes into each installer's one resource script (add_installer): a second
+# resource object would make the linker merge the two resource trees, and it orders named
+# types ("_7Z" before "LUA") so that Windows' sorted lookup no longer finds them.
+set(INSTALLER_MANIFEST ${CMAKE_SOURCE_DIR}/resources/manifest/installer.manifest)
 
 # The test certificate: a self-signed code-signing certificate made once per build tree.
 set(INSTALLER_TEST_CERT ${CMAKE_BINARY_DIR}/signing/test-cert.pem)
