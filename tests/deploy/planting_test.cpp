@@ -25,10 +25,13 @@ using namespace installtest;
 
 namespace {
 
-// Imported by the installer (version, crypt32, bcrypt: bound late), loaded by libraries it
+// Imported by the installer (crypt32, bcrypt: bound late), loaded by libraries it
 // uses (secur32 and the rest by libcurl and Windows' own libraries), or loaded from its own
 // folder by design (rnstat, the statistics library).
-const wchar_t* const kPlanted[] = {L"version", L"crypt32", L"bcrypt", L"secur32", L"sspicli", L"winhttp",
+// version.dll is checked in the import table instead (see verify_signatures.cmake): Wine's
+// own user32 imports it, so under Wine a planted copy is loaded before the installer's first
+// line runs; Windows' user32 does not import it.
+const wchar_t* const kPlanted[] = {L"crypt32", L"bcrypt", L"secur32", L"sspicli", L"winhttp",
                                    L"wininet", L"winmm", L"iphlpapi", L"dnsapi", L"userenv", L"uxtheme",
                                    L"dwmapi", L"oleacc", L"comctl32", L"cryptbase", L"msasn1", L"ncrypt",
                                    L"rnstat"};
@@ -93,9 +96,9 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
     ScopedEnvironment env;
     env.Set(L"TEMP", folders.temp);
     env.Set(L"TMP", folders.temp);
-    wchar_t existing[1024] = {};
-    GetEnvironmentVariableW(L"WINEDLLOVERRIDES", existing, 1024);
-    env.Set(L"WINEDLLOVERRIDES", std::wstring(existing) + (existing[0] ? L";" : L"") + overrides + L"=n,b");
+    // Set by the test's definition: Wine takes it from the environment the test started with.
+    EXPECT_NE(Env(L"WINEDLLOVERRIDES").find(overrides + L"=n,b"), std::wstring::npos)
+        << "native-first order for every planted name: " << Narrow(Env(L"WINEDLLOVERRIDES"));
     // Silent, then windowed: the windowed run's start-up loads the statistics library
     // (its window, if any, is closed as a user would close it).
     for (const wchar_t* mode : {L" /InstallSlience true", L""}) {
