@@ -77,6 +77,7 @@ UNINSTSCRIPT.LUAC LUA \"${work}/UNINSTSCRIPT.LUAC\"
 249 ZIP \"${skin_zip}\"
 APP.7Z _7Z \"${work}/APP.7Z\"
 128 ICON \"${A_ICON}\"
+1 24 \"${INSTALLER_MANIFEST}\"
 1 VERSIONINFO
 FILEVERSION ${version_commas}
 PRODUCTVERSION ${version_commas}
@@ -104,7 +105,7 @@ END
 ")
   configure_file(${rc}.in ${rc} COPYONLY)
   set_source_files_properties(${rc} PROPERTIES
-    OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON}")
+    OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON};${INSTALLER_MANIFEST}")
 
   add_executable(${name} WIN32 ${rc})
   add_dependencies(${name} ${skin_target})

@@ -611,6 +611,11 @@ local function bind_stat_export(dll, name, result_type)
 end
 
 function InstallReport(version, unionId, appId)
+  -- The installer was told to open no connection (/NoNetwork or DO_NOT_TRACK=1).
+  if global_no_network == true then
+    Lua_Logout("no-network run: install report not sent")
+    return false
+  end
   Lua_Logout("start install report info")
   local path = global_install_path .. "\\rnstat.dll"
   local dll = GLibTab[path]

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/deployment_switches.h"
 #include "app/listener_window.h"
 #include "app/process_services.h"
 #include "app/silent_run.h"
@@ -14,6 +15,7 @@
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
 #include "platform/text.h"
 #include "script/orv_script_engine.h"
 #include "ui/install_mgr.h"
@@ -26,6 +28,14 @@ std::wstring StartLog() {
     DeleteFileW(path.c_str());
     platform::CKTBaseLog::Instance().InitLogger(path);
     return path;
+}
+
+// What the switches ask of the whole run, recorded before anything happens.
+void ApplyRunPolicy(const DeploymentSwitches& switches) {
+    platform::SetUnattended(switches.unattended);
+    platform::SetNoNetwork(switches.noNetwork);
+    if (switches.unattended) KT_LOG("unattended run: no message box is shown");
+    if (switches.noNetwork) KT_LOG("no-network run: no connection is opened");
 }
 
 bool LoadScripts() {
@@ -57,7 +67,9 @@ AppInstance TakeSingleInstance(int& appId) {
 int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     ProcessServices services;
     ui::CInstallMgr::Instance().BeforeInit();
-    if (ChooseSilentMode(args)) {
+    // Nobody is there to use a window in an unattended run: it is always headless, so
+    // neither the window nor its boxes can appear.
+    if (platform::IsUnattended() || ChooseSilentMode(args)) {
         RunSilent();
         return platform::kExitOk;
     }
@@ -68,23 +80,39 @@ int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
 }  // namespace
 
 int RunInstaller(HINSTANCE instance) {
-    std::wstring logPath = StartLog();
-
+    // The command line first: it may name the log file, or ask only for the switch list.
     CommandLineArgs args;
     args.Parse(GetCommandLineW());
+    DeploymentSwitches switches = ReadDeploymentSwitches(args);
+    if (switches.showUsage) {
+        ShowUsage(!switches.unattended);
+        return platform::kExitOk;
+    }
+
+    std::wstring logPath;
+    if (switches.logPath.empty()) {
+        logPath = StartLog();
+    } else if (!platform::CKTBaseLog::Instance().InitLoggerAt(switches.logPath)) {
+        platform::DebugLine(L"log file cannot be written: %s", switches.logPath.c_str());
+        return platform::kExitLogNotWritable;
+    }
+    ApplyRunPolicy(switches);
     SetListenerWindow(ListenerWindowFromArgs(args));
 
     if (!LoadScripts()) return platform::kExitScriptsNotLoaded;
+    // The install script leaves its own network use (the install report) out when told.
+    if (switches.noNetwork) script::ORVScriptEngine::Instance().SetGlobalBoolean("global_no_network", true);
 
     int appId = 0;
     AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
-    if (other.anotherRuns && !args.Has(L"InstallSlience")) {
+    if (other.anotherRuns && !args.Has(L"InstallSlience") && !switches.unattended) {
         platform::DebugLine(L"CreateAppInstance return true");
         return platform::kExitOk;
     }
 
     int exitCode = RunChosenMode(instance, args, appId);
-    MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // The daily log goes at the next restart; a log the administrator named stays.
+    if (!logPath.empty()) MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return exitCode;
 }
 

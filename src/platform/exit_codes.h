@@ -12,6 +12,7 @@ enum ExitCode : unsigned {
     kExitAbortedByUser = 4,     // the user answered Abort to a failed deletion
     kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
     kExitNoWindow = 6,          // the skin package or its layout cannot give the installer window
+    kExitLogNotWritable = 7,    // the log file the command line names cannot be written
 };
 
 }  // namespace platform

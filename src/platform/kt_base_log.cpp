@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -92,7 +93,23 @@ void CKTBaseLog::InitLogger(const std::wstring& path) {
         OutputDebugStringA("Unknown exception in InitLogger");
         return;
     }
-    logger_ = std::make_shared<spdlog::logger>("both", sink);
+    Use(sink);
+}
+
+bool CKTBaseLog::InitLoggerAt(const std::wstring& path) {
+    std::shared_ptr<spdlog::sinks::basic_file_sink_mt> sink;
+    try {
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+    } catch (const spdlog::spdlog_ex& e) {
+        OutputDebugStringA(e.what());
+        return false;
+    }
+    Use(sink);
+    return true;
+}
+
+void CKTBaseLog::Use(std::shared_ptr<spdlog::sinks::sink> sink) {
+    logger_ = std::make_shared<spdlog::logger>("both", std::move(sink));
     spdlog::drop("both");  // a second set-up replaces the first instead of throwing
     spdlog::register_logger(logger_);
     logger_->set_level(spdlog::level::info);

@@ -22,10 +22,14 @@ public:
     void InitLogger(const std::wstring& path);
     // The same for a path in the thread's ANSI code page.
     void InitLogger(const char* path);
+    // Logs to exactly path (appending), with no dated names and no clean-up of other files:
+    // the file an administrator named. False when it cannot be opened.
+    bool InitLoggerAt(const std::wstring& path);
     std::shared_ptr<spdlog::logger> GetLogger() const { return logger_; }
 
 private:
     CKTBaseLog() = default;
+    void Use(std::shared_ptr<spdlog::sinks::sink> sink);
     std::shared_ptr<spdlog::logger> logger_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
+#include "platform/run_policy.h"
 #include "platform/files.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
@@ -67,7 +68,9 @@ int AskAboutFailedDeletion(const std::wstring& path) {
                L"无法删除\"%s\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！",
                path.c_str());
     text[_countof(text) - 1] = L'\0';
-    return MessageBoxW(nullptr, text, L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+    // Unattended, the answer is Ignore, the way the box itself recommends: the run completes
+    // and the leftover is named in the log. Abort would end the install half done.
+    return platform::AskUser(text, L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE, IDIGNORE);
 }
 
 }  // namespace

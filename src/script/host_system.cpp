@@ -14,6 +14,7 @@ extern "C" {
 #include "platform/debug_output.h"
 #include "platform/http_client.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
@@ -113,7 +114,7 @@ int Lua_MsgBox(lua_State* L) {
     if (count >= 1 && count <= 3) text = ArgText(L, 1);
     if (count >= 2 && count <= 3) caption = ArgText(L, 2);
     if (count == 3) type = static_cast<UINT>(ArgInteger(L, 3));
-    lua_pushnumber(L, MessageBoxW(nullptr, text.c_str(), caption.c_str(), type));
+    lua_pushnumber(L, platform::AskUser(text.c_str(), caption.c_str(), type));
     return 1;
 }
 
@@ -128,6 +129,11 @@ int Lua_HttpPost(lua_State* L) {
     std::string url = ArgRawBytes(L, 1);
     std::string body = ArgRawBytes(L, 2);
     if (url.empty()) {
+        return PushBoolean(L, false);
+    }
+    if (platform::IsNoNetwork()) {
+        platform::DebugLine(L"Post Url refused: no-network run");
+        KT_LOG("no-network run: no post to {}", url);
         return PushBoolean(L, false);
     }
     // Certificates of HTTPS peers are checked (the client's default); only the transfer

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
+#include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/dll_calls.h"
@@ -184,7 +185,8 @@ int TracebackHandler(lua_State* L) {
     // numbers) are ASCII either way.
     std::wstring shown = platform::AnsiToWide(text.c_str());
     shown += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
-    MessageBoxW(nullptr, shown.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
+    // Unattended, the box is not shown: its text goes to the log and the run ends all the same.
+    platform::AskUser(shown.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
     // A failed run must not look like a successful install to whoever started it.
     ExitProcess(platform::kExitScriptError);
 }

@@ -10,7 +10,9 @@
 
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
 #include "platform/text.h"
+#include "stats/library_folder.h"
 #include "stats/stat_endpoints.h"
 
 namespace stats {
@@ -121,6 +123,17 @@ bool KTStatModule::Init(int productId, const std::wstring& productKey, const std
     std::wstring folder = platform::FolderOf(exePath);
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     std::wstring libraryPath = folder + L"rnstat.dll";
+    if (platform::IsNoNetwork()) {
+        KT_LOG("no-network run: statistics library not loaded");
+        exports_ = StatExports();
+        return false;
+    }
+    std::string untrusted;
+    if (!exePath.empty() && !IsTrustedLibraryFolder(folder, libraryPath, untrusted)) {
+        KT_LOG("statistics library not loaded from {}: {}", platform::WideToAnsi(folder), untrusted);
+        exports_ = StatExports();
+        return false;
+    }
     library_.reset(exePath.empty() ? nullptr : LoadLibraryW(libraryPath.c_str()));
     if (!library_) {
         DWORD error = GetLastError();
