@@ -586,6 +586,8 @@ TEST_F(Offline, ReportEndpointsOutOfReachDoNotHoldTheInstall) {
         printf("report endpoint %-12s install %6llu ms, %+6lld ms against a reachable one\n", c.what, elapsed, added);
         EXPECT_LT(added, 15000) << "the report held the install";
     }
+}
+
 // The same install through the installer's window, as a user does it: a start without
 // arguments shows the first view and installs nothing; the folder goes into the path box, the
 // install button starts the install, the completion view's start button starts the product.
