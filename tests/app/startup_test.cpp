@@ -250,14 +250,17 @@ TEST(Startup, AListenerThatDoesNotAnswerDoesNotHoldTheInstaller) {
     g_received = &received;
     std::thread listener([&] {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == 3014) {
-                ++*g_received;
-                WaitForSingleObject(g_release, 120000);  // hangs inside the message
-                return 0;
+        struct HungListener {
+            static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+                if (m == 3014) {
+                    ++*g_received;
+                    WaitForSingleObject(g_release, 120000);  // hangs inside the message
+                    return 0;
+                }
+                return DefWindowProcW(w, m, wp, lp);
             }
-            return DefWindowProcW(w, m, wp, lp);
         };
+        wc.lpfnWndProc = HungListener::Proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"HungInstallListener";
         RegisterClassW(&wc);
