@@ -62,6 +62,10 @@ endfunction()
 _delay_import_library(version version.dll)
 _delay_import_library(crypt32 crypt32.dll)
 _delay_import_library(bcrypt bcrypt.dll)
+# The window toolkit's common controls (tooltips) and accessibility libraries are not known
+# DLLs either, and a silent run never needs them.
+_delay_import_library(comctl32 comctl32.dll)
+_delay_import_library(oleacc oleacc.dll)
 
 # libcurl imports crypt32 and bcrypt (Schannel, random numbers): bind them late too.
 get_target_property(curl_links CURL::libcurl INTERFACE_LINK_LIBRARIES)
