@@ -47,14 +47,7 @@ fs::path OwnFolder() {
 }
 
 std::vector<std::string> JournalLines(const fs::path& folder) {
-    std::string text = testsupport::ReadWholeFile((folder / L"rnstat.journal").wstring());
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
+    return testsupport::ReadLines((folder / L"rnstat.journal").wstring());
 }
 
 std::vector<std::string> Only(const std::vector<std::string>& lines, const std::string& exportName) {

@@ -43,4 +43,15 @@ bool DeletedAtRestart(const std::wstring& path) {
     return false;
 }
 
+std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::string text = ReadWholeFile(path);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
 }  // namespace testsupport
