@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "platform/known_folders.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
@@ -20,14 +21,6 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
     return !a.empty() && !b.empty() &&
            CompareStringOrdinal(WithoutTrailingBackslash(a).c_str(), -1, WithoutTrailingBackslash(b).c_str(), -1,
                                 TRUE) == CSTR_EQUAL;
-}
-
-std::wstring DownloadsFolder() {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path))) result = path;
-    CoTaskMemFree(path);
-    return result;
 }
 
 std::wstring TempFolder() {
@@ -79,7 +72,7 @@ bool BroadGroupMayWrite(const std::wstring& path, std::string& reason) {
 }  // namespace
 
 bool IsTrustedLibraryFolder(const std::wstring& folder, const std::wstring& library, std::string& reason) {
-    if (SameFolder(folder, DownloadsFolder())) {
+    if (SameFolder(folder, platform::KnownFolderPath(FOLDERID_Downloads))) {
         reason = "it is the Downloads folder";
         return false;
     }

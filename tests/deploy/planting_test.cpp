@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "install_test_support.h"
+#include "platform/known_folders.h"
 #include "deploy_test_paths.h"
 #include "deploy_test_support.h"
 #include "error_box.h"
@@ -44,14 +45,6 @@ std::wstring Env(const wchar_t* name) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::wstring DownloadsFolder() {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path))) result = path;
-    CoTaskMemFree(path);
-    return result;
-}
-
 std::vector<std::wstring> Markers(const std::wstring& folder) {
     std::vector<std::wstring> found;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -60,7 +53,7 @@ std::vector<std::wstring> Markers(const std::wstring& folder) {
 }
 
 TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
-    const std::wstring downloads = DownloadsFolder();
+    const std::wstring downloads = platform::KnownFolderPath(FOLDERID_Downloads);
     ASSERT_FALSE(downloads.empty());
     struct EmptiedFolder {
         std::wstring folder;
