@@ -2,7 +2,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 
 # add_installer(): turns a product folder, its three Lua scripts and a skin folder into an
 # installer executable. Build steps:
-#   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA"
+#   Lua sources   -> stripped precompiled chunks in the target's layout, resource type "LUA";
+#                    the uninstall script gets the payload's file list before it
 #   skin folder   -> ZIP (Deflate), resource "ZIP" 249, with the pictures its src/ folder
 #                    renders (SkinImages.cmake)
 #   payload folder-> one solid 7z archive, LZMA2 in independent blocks behind the x86 (BCJ)
@@ -45,6 +46,17 @@ function(add_installer name)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})
 
+  # Payload file list for the uninstall script: what the uninstall may remove.
+  file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
+  set(uninstall_source ${work}/uninstall.lua)
+  add_custom_command(OUTPUT ${uninstall_source}
+    COMMAND ${CMAKE_COMMAND} -DPAYLOAD_DIR=${A_PAYLOAD_DIR} -DSCRIPT=${A_UNINSTALL_SCRIPT}
+            -DOUTPUT=${uninstall_source} -P ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
+    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${A_UNINSTALL_SCRIPT}
+            ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
+    COMMENT "Listing the payload's files for the uninstall script of ${name}" VERBATIM)
+  set(A_UNINSTALL_SCRIPT ${uninstall_source})
+
   # Scripts: one chunk per resource name the engine loads.
   set(chunks)
   foreach(pair "SETTINGS_SCRIPT=GLOBAL_VAR.LUAC" "INSTALL_SCRIPT=INSTSCRIPT.LUAC" "UNINSTALL_SCRIPT=UNINSTSCRIPT.LUAC")
@@ -59,7 +71,6 @@ function(add_installer name)
   skin_package(${A_SKIN_DIR} skin_zip skin_target)
 
   # Payload archive, stored with its first two bytes exchanged.
-  file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
   add_custom_command(OUTPUT ${work}/APP.7Z
     COMMAND bash ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh ${SEVENZIP_EXECUTABLE} ${SWAPHEAD_EXECUTABLE}
             ${A_PAYLOAD_DIR} ${work}/app-plain.7z ${work}/APP.7Z ${A_PAYLOAD_LEVEL} ${A_PAYLOAD_DICTIONARY}
@@ -162,4 +173,57 @@ function(joined_lua_source output)
     file(WRITE ${output} "${text}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+endfunction()
+
+# add_uninstaller(<name> ICON <file.ico> [VERSION a.b.c.d] [OUTPUT_NAME <name>]): the
+# product's uninstaller, built from the same engine with its own entry routine. It carries
+# no script: it reads the two the install writes beside it (Uninst.dar0, Uninst.dar1).
+function(add_uninstaller name)
+  cmake_parse_arguments(A "" "ICON;VERSION;OUTPUT_NAME" "" ${ARGN})
+  if(NOT A_ICON)
+    message(FATAL_ERROR "add_uninstaller(${name}): ICON is required")
+  endif()
+  if(NOT A_VERSION)
+    set(A_VERSION 1.0.0.0)
+  endif()
+  string(REPLACE "." "," version_commas ${A_VERSION})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
+  file(MAKE_DIRECTORY ${work})
+  set(rc ${work}/${name}.rc)
+  file(WRITE ${rc}.in "#include <winver.h>
+128 ICON \"${A_ICON}\"
+1 24 \"${INSTALLER_MANIFEST}\"
+1 VERSIONINFO
+FILEVERSION ${version_commas}
+PRODUCTVERSION ${version_commas}
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"080404b0\"
+    BEGIN
+      VALUE \"FileDescription\", \"Uninstall\"
+      VALUE \"FileVersion\", \"${A_VERSION}\"
+      VALUE \"ProductVersion\", \"${A_VERSION}\"
+      VALUE \"OriginalFilename\", \"Uninstall.exe\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x804, 1200
+  END
+END
+")
+  configure_file(${rc}.in ${rc} COPYONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${INSTALLER_MANIFEST}")
+  add_executable(${name} WIN32 ${rc})
+  target_link_libraries(${name} PRIVATE uninstaller_entry)
+  target_link_options(${name} PRIVATE -municode)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
 endfunction()

@@ -1,6 +1,19 @@
-# cmake -DREADME=<README.md> -DOUTPUT=<usage_text.h> -P UsageText.cmake
-# Writes the installer's /? text from the README's tables of switches and exit codes, so
-# that the README is the one description of both: a header with kUsageText, a wide string.
+# cmake -DREADME=<README.md> -DOUTPUT=<usage_text.h>
+#       [-DSECTIONS=<section|section>] [-DNAMESPACE=<ns>] [-DNAME=<constant>] -P UsageText.cmake
+# Writes a program's /? text from the README's tables of switches and exit codes, so that
+# the README is the one description of both: a header with one wide string constant. The
+# defaults are the installer's: sections "Switches" and "Exit codes", app::kUsageText.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+if(NOT SECTIONS)
+  set(SECTIONS "Switches|Exit codes")
+endif()
+string(REPLACE "|" ";" SECTIONS "${SECTIONS}")
+if(NOT NAMESPACE)
+  set(NAMESPACE app)
+endif()
+if(NOT NAME)
+  set(NAME kUsageText)
+endif()
 file(READ ${README} content)
 # One list entry per line; semicolons inside a line are kept apart from the list's own.
 string(REPLACE ";" "<semicolon>" content "${content}")
@@ -10,12 +23,12 @@ set(text "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^## (.*)$")
     set(section "${CMAKE_MATCH_1}")
-    if(section STREQUAL "Switches" OR section STREQUAL "Exit codes")
+    if(section IN_LIST SECTIONS)
       string(APPEND text "${section}:\n")
     endif()
     continue()
   endif()
-  if(NOT (section STREQUAL "Switches" OR section STREQUAL "Exit codes"))
+  if(NOT section IN_LIST SECTIONS)
     continue()
   endif()
   if(NOT line MATCHES "^\\|" OR line MATCHES "^\\|[- |]*$")
@@ -43,10 +56,10 @@ string(REPLACE "\n" "\\n\"\n    L\"" text "${text}")
 file(WRITE ${OUTPUT} "// Made from README.md by cmake/UsageText.cmake: the switches and exit codes.
 #pragma once
 
-namespace app {
+namespace ${NAMESPACE} {
 
-inline constexpr const wchar_t* kUsageText =
+inline constexpr const wchar_t* ${NAME} =
     L\"${text}\";
 
-}  // namespace app
+}  // namespace ${NAMESPACE}
 ")

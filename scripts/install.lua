@@ -437,7 +437,9 @@ local function make_reg_add_list()
     {"HKLM", uninstall, "NoModify", "REG_DWORD", 1, true},
     {"HKLM", uninstall, "NoRepair", "REG_DWORD", 1, true},
     {"HKLM", uninstall, "Publisher", "REG_SZ", global_company_name, true},
-    {"HKLM", uninstall, "UninstallString", "REG_SZ", folder .. "\\Uninstall.exe", true},
+    -- Quoted: Windows runs these as command lines, and the folder usually has spaces.
+    {"HKLM", uninstall, "UninstallString", "REG_SZ", '"' .. folder .. '\\Uninstall.exe"', true},
+    {"HKLM", uninstall, "QuietUninstallString", "REG_SZ", '"' .. folder .. '\\Uninstall.exe" /Unattended', true},
     {"HKLM", uninstall, "InstallLocation", "REG_SZ", folder, true},
     {"HKLM", uninstall, "InstallDate", "REG_SZ", os.date("%Y%m%d"), true},
   }

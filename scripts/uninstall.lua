@@ -1,51 +1,174 @@
 -- Uninstall procedure of the product. The installer only carries it: the install writes it
--- beside the product as Uninst.dar1, and the product's own uninstaller runs it after the
--- settings copy Uninst.dar0, so the settings globals are set when these events run. It
--- takes away what the install procedure wrote, in the reverse order.
+-- beside the product as Uninst.dar1, and the product's uninstaller (Uninstall.exe) runs it
+-- after the settings copy Uninst.dar0, so the settings globals are set when these events
+-- run. It takes away what the install procedure wrote, in the reverse order, and nothing
+-- else.
+--
+-- installed_files: the build puts the list of the payload's files (relative to the install
+-- folder) before this script. Without it only the files named below are known to be ours.
+-- global_ss_uninstall: set by the uninstaller when no window is shown.
 
 local run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+local run_value = "ZUZeved"
 local service_name = "RUZeruzAdo"
+local firewall_rule = "ZUZeved"
+local product_programs = {global_main_app_name_inner, "ZUZeved.exe", "revoredid.exe"}
+local shell_extensions = {"ZAzediRorEreru64.dll", "ZAzediRorEreru.dll", "shell\\VizivAzare.dll"}
+-- Files of the install folder that are ours besides the payload: the two scripts the install
+-- writes there, and what the product's own programs make there while it is installed.
+local written_beside_payload = {"Uninst.dar0", "Uninst.dar1", "rnstat.journal"}
+local folders_of_the_product = {"log"}
+
+local function non_empty(text)
+  if type(text) == "string" and #text > 0 then
+    return text
+  end
+  return nil
+end
 
 -- The folder the install recorded; nil when the product is not installed.
 local function installed_folder()
-  return Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
-    or Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath")
-    or Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath")
+  return non_empty(Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation"))
+    or non_empty(Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath"))
+    or non_empty(Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath"))
+end
+
+-- A program of the system folder by its full path, as Windows names the folder (not
+-- %windir%, which whoever starts the uninstaller can set).
+local function system_program(name)
+  local get_system_directory = GLibTab.kernel32:Get("GetSystemDirectoryW", "int")
+  local units = 520
+  local folder = RawBuffer.New(units * 2)
+  local length = get_system_directory and get_system_directory(folder, units) or 0
+  if length == 0 or length >= units then
+    return nil
+  end
+  return folder:OffsetGetAsWString(0) .. "\\" .. name
 end
 
 function ORVSE_BeforeInit()
   Lua_Logout("uninstall ORVSE_BeforeInit")
   global_install_path = installed_folder()
+  if global_install_path then
+    global_install_path = string.gsub(global_install_path, "\\+$", "")
+  end
 end
 
+-- The service through the service manager, which waits for it to stop; then every process
+-- of each of the product's programs (ending one ends the first of a name).
 local function stop_product()
-  Lua_KillAllTaskByName(global_main_app_name_inner)
-  Lua_KillAllTaskByName("ZUZeved.exe")
-  -- Both wait, so the service's program is free before its folder goes.
   Lua_SCM(service_name, "stop")
-  Lua_Exec("%windir%\\system32\\sc.exe", nil, "delete " .. service_name, true)
-end
-
-local function remove_shell_extensions(folder)
-  for _, dll in ipairs({"ZAzediRorEreru64.dll", "ZAzediRorEreru.dll", "shell\\VizivAzare.dll"}) do
-    if Lua_PathFileExists(folder .. "\\" .. dll) then
-      Lua_RegistDll(folder .. "\\" .. dll, "/u /s", false)
+  for _, name in ipairs(product_programs) do
+    for _ = 1, 16 do
+      if Lua_GetProcessId(name) == -1 then
+        break
+      end
+      Lua_KillAllTaskByName(name)
     end
   end
+end
+
+-- Deleted once it is stopped (stop_product) and its program has ended.
+local function remove_service()
+  local sc = system_program("sc.exe")
+  if sc then
+    Lua_Exec(sc, nil, "delete " .. service_name, true)
+  end
+end
+
+local function unregister_shell_extensions(folder)
+  local regsvr32 = system_program("regsvr32.exe")
+  if not regsvr32 then
+    return
+  end
+  for _, dll in ipairs(shell_extensions) do
+    local path = folder .. "\\" .. dll
+    if Lua_PathFileExists(path) then
+      Lua_Exec(regsvr32, nil, string.format('/u /s "%s"', path), true)
+    end
+  end
+end
+
+local function remove_firewall_rules()
+  Lua_Exec("%windir%\\system32\\netsh.exe", nil,
+    string.format('advfirewall firewall delete rule name="%s"', firewall_rule), true)
 end
 
 local function remove_registry()
   Lua_RegDel("HKLM", global_reg_sub_key)
   Lua_RegDel("HKCU", global_reg_sub_key)
   Lua_RegDel("HKLM", global_uninst_sub_key)
-  Lua_RegDel("HKCU", run_key, "ZUZeved")
+  Lua_RegDel("HKCU", run_key, run_value)
 end
 
 local function remove_shortcuts()
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
   Lua_RegVarByCSIDL("DESKTOP", 16)
-  Lua_DelFileRecursive(string.format("%s\\%s", "%COMMPROGRAMS%", global_product_name))
-  Lua_DeleteFileEx(string.format("%s\\%s.lnk", "%DESKTOP%", global_product_name))
+  local menu_folder = Lua_ExpandEnv(string.format("%%COMMPROGRAMS%%\\%s", global_product_name))
+  local links = {
+    menu_folder .. "\\" .. global_product_name .. ".lnk",
+    menu_folder .. "\\卸载" .. global_product_name .. ".lnk",
+    Lua_ExpandEnv(string.format("%%DESKTOP%%\\%s.lnk", global_product_name)),
+  }
+  for _, link in ipairs(links) do
+    if Lua_PathFileExists(link) then
+      Lua_Exec(link, "Taskbarunpin")
+      Lua_Exec(link, "Startunpin")
+      Lua_DeleteFileEx(link)
+    end
+  end
+  -- The folder goes with our links; anything else in it stays, and so does the folder.
+  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
+  remove_directory(WString.New(nil, menu_folder))
+end
+
+-- The uninstall report through the product's statistics library: kind 2, then the
+-- uninstall URL. A missing library costs the report, never the uninstall.
+local function report_uninstall(folder)
+  if global_no_network == true then
+    Lua_Logout("no-network run: uninstall report not sent")
+    return
+  end
+  local path = folder .. "\\rnstat.dll"
+  local dll = Lua_PathFileExists(path) and GLibTab[path]
+  if not dll then
+    Lua_Logout("rnstat.dll not loaded: uninstall report not sent")
+    return
+  end
+  local names = {"stat_unionid", "stat_appid", "stat_level", "stat_version_ex", "stat_install_addr",
+                 "stat_init", "stat_install", "stat_http_post", "stat_close"}
+  local result_types = {stat_init = "bool", stat_install = "int", stat_http_post = "int"}
+  local stat = {}
+  for _, name in ipairs(names) do
+    stat[name] = dll:Get(name, result_types[name])
+    if not stat[name] then
+      Lua_Logout("rnstat.dll: " .. name .. " missing, uninstall report not sent")
+      dll:UnLoad()
+      GLibTab[path] = nil
+      return
+    end
+  end
+  local union_id = tonumber(Lua_RegQuery("HKCU", global_reg_sub_key, "UnionId")
+    or Lua_RegQuery("HKLM", global_reg_sub_key, "UnionId")) or global_union_id
+  local v = {}
+  for n in string.gmatch(global_version, "%d+") do
+    v[#v + 1] = tonumber(n)
+  end
+  stat.stat_unionid(union_id)
+  stat.stat_appid(global_app_id)
+  stat.stat_level(2)
+  stat.stat_version_ex(v[1] or 0, v[2] or 0, v[3] or 0, v[4] or 0)
+  stat.stat_install_addr(global_udp_install_uninstall_url, tonumber(global_udp_un_install_port))
+  if stat.stat_init() then
+    stat.stat_install(2)
+    stat.stat_http_post(global_Uninstall_PostURL, nil, 0, true)
+    stat.stat_close(50)
+    Lua_Logout("uninstall report sent")
+  else
+    Lua_Logout("stat_init failed!")
+  end
+  dll:UnLoad()
+  GLibTab[path] = nil
 end
 
 function ORVSE_OnUninstall()
@@ -55,25 +178,126 @@ function ORVSE_OnUninstall()
     return
   end
   stop_product()
-  remove_shell_extensions(global_install_path)
+  report_uninstall(global_install_path)
+  remove_service()
+  unregister_shell_extensions(global_install_path)
+  remove_firewall_rules()
   remove_shortcuts()
   remove_registry()
 end
 
--- The uninstaller runs from the install folder: what cannot go now goes at the restart.
+-- A file that cannot be deleted now (held open) is moved out of the folder and deleted at
+-- the next restart; when even the move fails, it is deleted in place at the restart (true).
+local function delete_file(path)
+  if not Lua_PathFileExists(path) or Lua_DeleteFileEx(path) then
+    return false
+  end
+  Lua_Logout(path .. "  held open: deleted at the next restart")
+  local placeholder = Lua_GetTempFileName(Lua_ExpandEnv("%TMP%"), "Uns")
+  if placeholder then
+    local moved = Lua_RenameFile(path, placeholder)
+    if moved then
+      Lua_DeleteFileAfterReboot(placeholder)
+      return false
+    end
+    Lua_DeleteFileEx(placeholder)
+  end
+  Lua_DeleteFileAfterReboot(path)
+  return true
+end
+
+-- Folder of a relative path ("shell\\x.dll" -> "shell"), nil at the top.
+local function parent_of(relative)
+  return string.match(relative, "^(.*)\\[^\\]*$")
+end
+
+-- Removes folder when nothing is left in it. One that still holds only files that go at
+-- the restart (later) goes at the restart after them; one that holds anything else stays.
+local function remove_if_empty(folder, later)
+  if not Lua_PathFileExists(folder) then
+    return
+  end
+  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
+  if remove_directory(WString.New(nil, folder)) ~= 0 then
+    return
+  end
+  if later then
+    Lua_DeleteFileAfterReboot(folder)
+  else
+    Lua_Logout(folder .. "  kept: it holds files the install did not write")
+  end
+end
+
+local function remove_install_folder(folder)
+  if global_uninstall_remove_folder == true then
+    Lua_DelFileRecursive(folder)
+    if Lua_PathFileExists(folder) then
+      Lua_DeleteFileAfterReboot(folder)
+    end
+    return
+  end
+  local subfolders, seen, later = {}, {}, {}
+  -- A file left for the restart keeps its folders until then.
+  local function note_later(relative)
+    local parent = parent_of(relative)
+    later[""] = true
+    while parent do
+      later[parent] = true
+      parent = parent_of(parent)
+    end
+  end
+  local function note_folders(relative)
+    local parent = parent_of(relative)
+    while parent and not seen[parent] do
+      seen[parent] = true
+      subfolders[#subfolders + 1] = parent
+      parent = parent_of(parent)
+    end
+  end
+  for _, relative in ipairs(installed_files or {}) do
+    if delete_file(folder .. "\\" .. relative) then
+      note_later(relative)
+    end
+    note_folders(relative)
+  end
+  for _, relative in ipairs(written_beside_payload) do
+    if delete_file(folder .. "\\" .. relative) then
+      note_later(relative)
+    end
+  end
+  for _, relative in ipairs(folders_of_the_product) do
+    seen[relative] = true
+    subfolders[#subfolders + 1] = relative
+  end
+  -- Deepest first, so a parent is empty when its turn comes.
+  table.sort(subfolders, function(a, b) return #a > #b end)
+  for _, relative in ipairs(subfolders) do
+    remove_if_empty(folder .. "\\" .. relative, later[relative])
+  end
+  remove_if_empty(folder, later[""])
+end
+
 function ORVSE_AfterUnintall()
   Lua_Logout("uninstall ORVSE_AfterUnintall")
   if not global_install_path then
     return
   end
-  Lua_DelFileRecursive(global_install_path)
-  if Lua_PathFileExists(global_install_path) then
-    Lua_DeleteFileAfterReboot(global_install_path)
-  end
+  remove_install_folder(global_install_path)
 end
 
--- The reasons page belongs to the product's uninstaller window; this procedure only notes
--- that it was reached.
+-- The user's reasons (global_uninstall_reasons, set by the uninstaller's window) to the
+-- feedback endpoint.
 function ORVSE_FeedBack()
   Lua_Logout("uninstall ORVSE_FeedBack")
+  if global_no_network == true or not non_empty(global_uninstall_reasons) then
+    return
+  end
+  local function json_text(text)
+    return '"' .. string.gsub(text, '[%c"\\]', function(c)
+      return string.format("\\u%04x", string.byte(c))
+    end) .. '"'
+  end
+  local body = string.format('{"appid":%d,"version":%s,"reasons":%s}', global_app_id,
+    json_text(global_version), json_text(global_uninstall_reasons))
+  Lua_HttpPost(global_Uninstall_ReasonURL, body)
 end

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "app/usage_text.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
@@ -36,23 +35,23 @@ DeploymentSwitches ReadDeploymentSwitches(const CommandLineArgs& args) {
     return switches;
 }
 
-void ShowUsage(bool boxAllowed) {
+void ShowUsage(const wchar_t* text, const wchar_t* caption, bool boxAllowed) {
     // The standard output the installer inherited (a pipe, a file), else the console.
     platform::UniqueHandle console;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!out || out == INVALID_HANDLE_VALUE) out = OpenParentConsole(console);
     if (!out) {
-        if (boxAllowed) MessageBoxW(nullptr, kUsageText, L"Setup", MB_OK | MB_ICONINFORMATION);
+        if (boxAllowed) MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     DWORD mode = 0;
     DWORD written = 0;
     if (GetConsoleMode(out, &mode)) {
-        WriteConsoleW(out, kUsageText, static_cast<DWORD>(wcslen(kUsageText)), &written, nullptr);
+        WriteConsoleW(out, text, static_cast<DWORD>(wcslen(text)), &written, nullptr);
     } else {
         // A pipe or a file: UTF-8, which every reader of a redirected output can take.
-        std::string text = platform::WideToUtf8(kUsageText);
-        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        std::string utf8 = platform::WideToUtf8(text);
+        WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     }
 }
 

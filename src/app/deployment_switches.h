@@ -19,8 +19,9 @@ struct DeploymentSwitches {
 
 DeploymentSwitches ReadDeploymentSwitches(const CommandLineArgs& args);
 
-// Writes the switches and exit codes to the standard output or the console the installer
-// was started from, or shows them in a box when it has neither and a box is allowed.
-void ShowUsage(bool boxAllowed);
+// Writes text (the switches and exit codes) to the standard output or the console the
+// program was started from, or shows it in a box with caption when it has neither and a
+// box is allowed.
+void ShowUsage(const wchar_t* text, const wchar_t* caption, bool boxAllowed);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/process_services.h"
 #include "app/silent_run.h"
 #include "app/single_instance.h"
+#include "app/usage_text.h"
 #include "app/windowed_run.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
@@ -85,7 +86,7 @@ int RunInstaller(HINSTANCE instance) {
     args.Parse(GetCommandLineW());
     DeploymentSwitches switches = ReadDeploymentSwitches(args);
     if (switches.showUsage) {
-        ShowUsage(!switches.unattended);
+        ShowUsage(kUsageText, L"Setup", !switches.unattended);
         return platform::kExitOk;
     }
 

@@ -14,6 +14,7 @@
 #include "platform/com_support.h"
 #include "platform/process_list.h"
 #include "platform/unique_resource.h"
+#include "error_box.h"
 #include "test_files.h"
 #include "wait_until.h"
 
@@ -59,6 +60,44 @@ TestFolders::~TestFolders() {
         return !error && !fs::exists(root, error);
     }, 4000, 100);
 }
+
+InstallRun::InstallRun(const std::wstring& name, const std::wstring& base) : folders(name, base) {
+    fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
+}
+
+InstallRun::~InstallRun() { RemoveProductTraces(); }
+
+std::wstring InstallRun::Command(const std::wstring& exe, const std::wstring& extra) const {
+    return L"\"" + exe + L"\" -path=" + folders.install + L" " + extra + L" /InstallSlience true " + listener.Argument();
+}
+
+void InstallRun::SetEnvironment(ScopedEnvironment& env, const std::wstring& temp) const {
+    env.Set(L"TEMP", temp);
+    env.Set(L"TMP", temp);
+    env.Set(L"windir", folders.windir);
+    env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
+}
+
+debugrun::ProcessResult InstallRun::Install(const std::wstring& exe, const std::wstring& extra) const {
+    return Install(exe, extra, folders.temp);
+}
+
+debugrun::ProcessResult InstallRun::Install(const std::wstring& exe, const std::wstring& extra,
+                                            const std::wstring& temp) const {
+    ScopedEnvironment env;
+    SetEnvironment(env, temp);
+    return debugrun::RunAndCapture(Command(exe, extra), 180000);
+}
+
+std::vector<std::string> InstallRun::NetshCalls() const {
+    return Lines(testsupport::ReadWholeFile(folders.windir + L"\\system32\\netsh.calls"));
+}
+
+std::vector<std::string> InstallRun::Journal() const {
+    return Lines(testsupport::ReadWholeFile(folders.install + L"\\rnstat.journal"));
+}
+
+std::vector<std::string> InstallRun::Datagrams(size_t wanted) const { return udp.WaitFor(wanted, 2000); }
 
 namespace {
 

@@ -60,6 +60,28 @@ using Listener = testsupport::InstallListener;
 
 using testsupport::UdpRecorder;
 
+// One install's surroundings: its own folders, a listener window, the datagram recorder,
+// and the environment the installer gets: TEMP/TMP (its log and the move-away folder) and
+// windir. The script starts "%windir%\system32\netsh.exe"; Wine's netsh applies nothing,
+// so windir points at a folder whose netsh.exe records the parameters it was given.
+class InstallRun {
+public:
+    explicit InstallRun(const std::wstring& name, const std::wstring& base = L"C:\\inst-tests");
+    ~InstallRun();  // ends the product's programs before its folder goes
+    std::wstring Command(const std::wstring& exe, const std::wstring& extra = L"") const;
+    void SetEnvironment(ScopedEnvironment& env, const std::wstring& temp) const;
+    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra = L"") const;
+    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra, const std::wstring& temp) const;
+    std::vector<std::string> NetshCalls() const;
+    std::vector<std::string> Journal() const;
+    // Waits a little for the report's datagram, which may trail the installer's end.
+    std::vector<std::string> Datagrams(size_t wanted) const;
+
+    TestFolders folders;
+    Listener listener;
+    UdpRecorder udp;
+};
+
 // Takes away everything an install of the product leaves in the shared prefix: running
 // product programs, the service, registry keys and values, shortcuts.
 void RemoveProductTraces();

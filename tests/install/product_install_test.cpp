@@ -55,51 +55,6 @@ void RemoveFile(const std::wstring& path) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// One install's surroundings: its own folders, a listener window, the datagram recorder,
-// and the environment the installer gets: TEMP/TMP (its log and the move-away folder) and
-// windir. The script starts "%windir%\system32\netsh.exe"; Wine's netsh applies nothing,
-// so windir points at a folder whose netsh.exe records the parameters it was given.
-class InstallRun {
-public:
-    explicit InstallRun(const std::wstring& name, const std::wstring& base = L"C:\\inst-tests")
-        : folders(name, base) {
-        fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
-    }
-    ~InstallRun() { RemoveProductTraces(); }  // ends the product's programs before its folder goes
-    std::wstring Command(const std::wstring& exe, const std::wstring& extra = L"") const {
-        return L"\"" + exe + L"\" -path=" + folders.install + L" " + extra + L" /InstallSlience true " +
-               listener.Argument();
-    }
-    void SetEnvironment(ScopedEnvironment& env, const std::wstring& temp) const {
-        env.Set(L"TEMP", temp);
-        env.Set(L"TMP", temp);
-        env.Set(L"windir", folders.windir);
-        env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
-    }
-    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra = L"") const {
-        return Install(exe, extra, folders.temp);
-    }
-    debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra, const std::wstring& temp) const {
-        ScopedEnvironment env;
-        SetEnvironment(env, temp);
-        return debugrun::RunAndCapture(Command(exe, extra), 180000);
-    }
-    std::vector<std::string> NetshCalls() const {
-        return Lines(testsupport::ReadWholeFile(folders.windir + L"\\system32\\netsh.calls"));
-    }
-    std::vector<std::string> Journal() const {
-        return Lines(testsupport::ReadWholeFile(folders.install + L"\\rnstat.journal"));
-    }
-    // Waits a little for the report's datagram, which may trail the installer's end.
-    std::vector<std::string> Datagrams(size_t wanted) const {
-        return udp.WaitFor(wanted, 2000);
-    }
-
-    TestFolders folders;
-    Listener listener;
-    UdpRecorder udp;
-};
-
 std::string ReportJson(int kind, int unionId) {
     return "{\"kind\":" + std::to_string(kind) + ",\"unionid\":" + std::to_string(unionId) +
            ",\"appid\":163,\"level\":2,\"version\":\"" + kVersion + "\"}";
@@ -165,7 +120,7 @@ void ExpectRegistry(const std::vector<RegRow>& rows) {
     }
 }
 
-// The 22 values of a first install into folder, in the order the script writes them.
+// The 23 values of a first install into folder, in the order the script writes them.
 std::vector<RegRow> FirstInstallRows(const std::wstring& folder) {
     const std::string date = Today();
     const std::wstring today(date.begin(), date.end());
@@ -192,7 +147,9 @@ std::vector<RegRow> FirstInstallRows(const std::wstring& folder) {
         {HKEY_LOCAL_MACHINE, kUninstallKey, L"NoModify", DWORD{1}},
         {HKEY_LOCAL_MACHINE, kUninstallKey, L"NoRepair", DWORD{1}},
         {HKEY_LOCAL_MACHINE, kUninstallKey, L"Publisher", std::wstring(L"Example Co.")},
-        {HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", folder + L"\\Uninstall.exe"},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"\"" + folder + L"\\Uninstall.exe\""},
+        {HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString",
+         L"\"" + folder + L"\\Uninstall.exe\" /Unattended"},
         {HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", folder},
         {HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallDate", today},
         // Written by the install steps after the list.

@@ -1,9 +1,12 @@
 -- The uninstall procedure the installer carries (scripts/uninstall.lua), run in the engine
 -- after the shipped settings as the product's uninstaller runs it, over an install made
 -- up here: it takes away the registry entries, the shortcuts and the install folder.
+-- (tests/install/uninstall_test.cpp runs it through Uninstall.exe after a real install.)
 local root = debug.getinfo(1, "S").source:match("^@(.-)\\+tests\\+install\\+[^\\]+$")
 assert(root, "run from the source tree")
 dofile(root .. "\\scripts\\global_var.lua")
+-- The build puts the payload's file list before the script; here the made-up install's.
+installed_files = {global_main_app_name, "shell\\VizivAzare.txt"}
 dofile(root .. "\\scripts\\uninstall.lua")
 
 local run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"

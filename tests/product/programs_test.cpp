@@ -53,7 +53,9 @@ TEST(CompanionProgram, WaitsHiddenUntilItsWindowIsClosed) {
     EXPECT_EQ(WaitForExit(child), 0u);
 }
 
-TEST(UninstallerStandIn, SaysTheRealUninstallerIsNotPartOfTheSample) {
+// The staged product has no Uninst.dar0/Uninst.dar1 beside its uninstaller (the install
+// writes them): the uninstaller says so in a box and ends with code 2, removing nothing.
+TEST(Uninstaller, WithoutItsScriptsSaysSoAndEndsWithCode2) {
     Child child = Start(PRODUCT_DIR L"\\Uninstall.exe");
     ASSERT_TRUE(child.process);
     // The box's window exists before its text control is filled in.
@@ -63,9 +65,10 @@ TEST(UninstallerStandIn, SaysTheRealUninstallerIsNotPartOfTheSample) {
         20000);
     ASSERT_NE(box, nullptr) << "no box; the program ended with " << WaitForExit(child, 0);
     std::wstring text = testsupport::MessageBoxText(box);
-    EXPECT_NE(text.find(L"卸载程序不包含在本示例中"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"缺失或已损坏"), std::wstring::npos) << text;
     testsupport::PressBoxButton(box, IDOK);
-    EXPECT_EQ(WaitForExit(child), 0u);
+    EXPECT_EQ(WaitForExit(child), 2u);
+    EXPECT_EQ(GetFileAttributesW(PRODUCT_DIR L"\\Uninstall.exe") != INVALID_FILE_ATTRIBUTES, true);
 }
 
 }  // namespace

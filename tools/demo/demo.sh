@@ -4,7 +4,10 @@
 # start button; a screenshot of each view), with loopback statistics servers standing in for
 # the real ones, and shows what the install left behind: the installer's debug output and
 # exit code, the installed files, the log file, the registry values, the shortcuts, the
-# service and the install report the servers received.
+# service and the install report the servers received. Then it uninstalls the product with
+# its Uninstall.exe, silently, and shows the difference between the prefix before the
+# install and after the uninstall (and a restart, which carries out the deletions the
+# uninstaller left for it): files under C:, the HKLM and HKCU hives, services.
 # Expects a configured build/win64 (./build.sh demo makes it); DEMO_BUILD_DIR and
 # DEMO_STATE_DIR choose other folders.
 set -euo pipefail
@@ -14,7 +17,7 @@ state=${DEMO_STATE_DIR:-$root/build/demo}
 wine_run=$root/tools/wine/wine-run
 step() { printf '\n== %s\n' "$*"; }
 
-cmake --build "$build" --target demo_installer debugrun window_demo >/dev/null
+cmake --build "$build" --target demo_installer debugrun window_demo prefix_snapshot >/dev/null
 installer=$build/tools/demo/Setup.exe
 shots=$state/screenshots
 wine_path() { local p=$1; echo "Z:${p//\//\\}"; }
@@ -27,6 +30,8 @@ trap '"$wine_run" "$state" --stop >/dev/null 2>&1 || true' EXIT
 
 step "the window, driven through its accessibility interface; the installer's debug output and exit code"
 touch "$state/before-install"
+snapshot=$build/tools/snapshot/prefix_snapshot.exe
+"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/before.snapshot")"
 mkdir -p "$shots"
 rc=0
 python3 "$root/tests/stats/loopback_server.py" --state "$state/servers" -- \
@@ -70,4 +75,37 @@ step "install report received by the loopback statistics servers"
 for record in "$state"/servers/records/*; do
   [ -e "$record" ] && { echo "${record#"$state"/}:"; cat "$record"; echo; }
 done
-exit "$rc"
+
+step "uninstalling: C:\\Program Files\\ZUZeved\\Uninstall.exe /Silent (the product still runs)"
+rm -rf "$state/servers/records"
+python3 "$root/tests/stats/loopback_server.py" --state "$state/servers" -- bash -c '
+  "$1" "$2" "$3" /Silent && "$1" "$2" "$4" wait Uninstall.exe' \
+  _ "$wine_run" "$state" "$drive_c/Program Files/ZUZeved/Uninstall.exe" "$snapshot" || true
+echo "install folder left: $([ -e "$drive_c/Program Files/ZUZeved" ] && echo yes || echo no)"
+for log in "$drive_c"/users/*/Temp/Install_*.log; do
+  [ -e "$log" ] && grep -a -E 'uninstall|log:' "$log" | tail -n 12
+done
+
+step "uninstall report received by the loopback statistics servers"
+for record in "$state"/servers/records/*; do
+  [ -e "$record" ] && { echo "${record#"$state"/}:"; cat "$record"; echo; }
+done
+
+step "restart (wineboot -r): the deletions the uninstaller left for it"
+"$wine_run" "$state" wineboot -r >/dev/null 2>&1 || true
+
+step "difference between the prefix before the install and after the uninstall (empty: nothing left behind but the log)"
+skip=()
+for log in "$drive_c"/users/*/Temp/Install_*.log; do
+  [ -e "$log" ] || continue
+  relative=${log#"$drive_c"/}
+  skip+=(--skip "C:\\${relative//\//\\}")
+done
+"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/after.snapshot")" "${skip[@]}"
+diff_rc=0
+"$wine_run" "$state" "$snapshot" diff "$(wine_path "$state/before.snapshot")" "$(wine_path "$state/after.snapshot")" \
+  | tr -d '\r' > "$state/difference.txt" || diff_rc=$?
+if [ -s "$state/difference.txt" ]; then cat "$state/difference.txt"; else echo "(no difference)"; fi
+"$wine_run" "$state" --stop >/dev/null 2>&1 || true
+[ "$rc" -eq 0 ] || exit "$rc"
+exit "$diff_rc"

@@ -1,0 +1,23 @@
+# cmake -DPAYLOAD_DIR=<folder> -DSCRIPT=<uninstall.lua> -DOUTPUT=<out.lua> -P UninstallFileList.cmake
+# Writes the uninstall script with the list of the payload's files before it, as the Lua
+# table installed_files (paths relative to the install folder, backslashes), so that the
+# uninstall removes exactly the files the install unpacked. Rewritten only when it changes.
+file(GLOB_RECURSE files RELATIVE ${PAYLOAD_DIR} ${PAYLOAD_DIR}/*)
+list(SORT files)
+set(text "-- Written by the build: the payload's files, relative to the install folder.\ninstalled_files = {\n")
+foreach(relative IN LISTS files)
+  string(REPLACE "\\" "\\\\" relative "${relative}")
+  string(REPLACE "\"" "\\\"" relative "${relative}")
+  string(REPLACE "/" "\\\\" relative "${relative}")
+  string(APPEND text "  \"${relative}\",\n")
+endforeach()
+string(APPEND text "}\n")
+file(READ ${SCRIPT} script)
+string(APPEND text "${script}")
+set(old "")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUTPUT} "${text}")
+endif()

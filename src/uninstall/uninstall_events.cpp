@@ -1,0 +1,110 @@
+#include "uninstall/uninstall_events.h"
+
+#include <windows.h>
+
+#include "platform/com_support.h"
+#include "platform/debug_output.h"
+#include "platform/exit_codes.h"
+#include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
+#include "platform/text.h"
+#include "platform/unique_resource.h"
+#include "script/orv_script_engine.h"
+#include "uninstall/install_folder_check.h"
+#include "uninstall/private_copy.h"
+
+namespace uninstall {
+namespace {
+
+constexpr UINT kInformation = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
+constexpr UINT kStop = MB_OK | MB_ICONSTOP | MB_SETFOREGROUND;
+
+bool LoadFile(const std::wstring& path, const char* chunkName) {
+    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    platform::UniqueHandle file(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
+    LARGE_INTEGER size = {};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 64 * 1024 * 1024) {
+        platform::DebugLine(L"uninstall script missing: %s\r\n", path.c_str());
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()) {
+        platform::DebugLine(L"uninstall script unreadable: %s\r\n", path.c_str());
+        return false;
+    }
+    if (!script::ORVScriptEngine::Instance().DoBuffer(bytes.data(), bytes.size(), chunkName)) {
+        platform::DebugLine(L"uninstall script does not load: %s\r\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::wstring ProductName() {
+    std::wstring name = script::ORVScriptEngine::Instance().GetGlobalString("global_product_name");
+    return name.empty() ? L"Uninstall" : name;
+}
+
+std::wstring Caption() { return ProductName() + L" - 卸载"; }
+
+// Debug line and log record always; a box only when someone is meant to see the window.
+void Tell(bool headless, const std::wstring& text, UINT type) {
+    platform::DebugLine(L"%s\r\n", text.c_str());
+    KT_LOG("{}", platform::WideToUtf8(text));
+    if (!headless) platform::AskUser(text.c_str(), Caption().c_str(), type);
+}
+
+std::wstring RefusalText(FolderVerdict verdict, const std::wstring& stored) {
+    const wchar_t* why = verdict == FolderVerdict::kNotThisUninstaller
+                             ? L"它不是本卸载程序所在的文件夹"
+                             : verdict == FolderVerdict::kSystemFolder ? L"它是系统或用户的文件夹"
+                                                                       : L"它不是本机上的完整路径";
+    return L"卸载已取消：记录的安装位置“" + stored + L"”不能删除（" + why + L"）。未做任何更改。";
+}
+
+}  // namespace
+
+bool LoadUninstallScripts(const std::wstring& folder) {
+    return LoadFile(folder + L"\\" + kSettingsScriptFile, "Uninst.dar0") &&
+           LoadFile(folder + L"\\" + kUninstallScriptFile, "Uninst.dar1");
+}
+
+void TellScriptsMissing(bool headless) {
+    Tell(headless, L"卸载程序的脚本（Uninst.dar0、Uninst.dar1）缺失或已损坏，无法卸载。", kStop);
+}
+
+int RunUninstallEvents(const UninstallSwitches& switches) {
+    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
+    if (!LoadUninstallScripts(OwnFolder())) {
+        TellScriptsMissing(switches.silent);
+        return platform::kExitScriptsNotLoaded;
+    }
+    const bool headless = switches.silent || !engine.GetGlobalBoolean("global_uninstall_useui");
+    engine.SetGlobalBoolean("global_ss_uninstall", headless);
+    if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
+
+    platform::ScopedCoInitialize com;
+    engine.CallEvent("ORVSE_BeforeInit");
+    const std::wstring stored = engine.GetGlobalString("global_install_path");
+    if (stored.empty()) {
+        Tell(headless, ProductName() + L" 未安装，没有需要卸载的内容。", kInformation);
+        return platform::kExitOk;
+    }
+    FolderVerdict verdict = CheckInstallFolder(stored, switches.installFolder);
+    if (verdict != FolderVerdict::kAccepted) {
+        Tell(headless, RefusalText(verdict, stored), kStop);
+        return platform::kExitInstallFolderRefused;
+    }
+    if (!headless && !engine.GetGlobalBoolean("global_uninstall_no_start_prompt")) {
+        std::wstring question = L"确定要卸载 " + ProductName() + L" 吗？";
+        if (platform::AskUser(question.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) !=
+            IDYES)
+            return platform::kExitOk;
+    }
+    engine.CallEvent("ORVSE_OnUninstall");
+    engine.CallEvent("ORVSE_AfterUnintall");
+    Tell(headless, ProductName() + L" 已卸载。", kInformation);
+    return platform::kExitOk;
+}
+
+}  // namespace uninstall

@@ -1,0 +1,22 @@
+// The uninstall itself, in the private copy: the settings and the uninstall script from
+// the copy's folder, the uninstall script's events in order, and the host's own check of
+// the folder the script is about to take away.
+#pragma once
+
+#include <string>
+
+#include "uninstall/uninstall_switches.h"
+
+namespace uninstall {
+
+// Runs the settings script, then the uninstall script, from folder; false (after a debug
+// line naming the file) when either is missing or does not load.
+bool LoadUninstallScripts(const std::wstring& folder);
+
+// Says that the scripts are missing or broken, in a box unless the run is headless.
+void TellScriptsMissing(bool headless);
+
+// Runs the events for the install in switches.installFolder; the process exit code.
+int RunUninstallEvents(const UninstallSwitches& switches);
+
+}  // namespace uninstall

@@ -1,0 +1,71 @@
+#include "uninstall/uninstaller.h"
+
+#include <string>
+
+#include "app/command_line.h"
+#include "app/deployment_switches.h"
+#include "platform/com_support.h"
+#include "platform/debug_output.h"
+#include "platform/exit_codes.h"
+#include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
+#include "uninstall/private_copy.h"
+#include "uninstall/uninstall_events.h"
+#include "uninstall/uninstall_switches.h"
+#include "uninstall/usage_text.h"
+
+namespace uninstall {
+namespace {
+
+// How long the copy waits for the uninstaller that started it to end.
+constexpr DWORD kStarterEndMs = 30000;
+
+bool StartLog(const UninstallSwitches& switches) {
+    if (!switches.logPath.empty()) return platform::CKTBaseLog::Instance().InitLoggerAt(switches.logPath);
+    platform::CKTBaseLog::Instance().InitLogger(platform::LogFilePath());
+    return true;
+}
+
+// The uninstaller the user started: checks that the scripts are there and load, then
+// hands the work to a private copy and ends, so that its own file can be deleted.
+int StartCopy(const UninstallSwitches& switches) {
+    const std::wstring folder = OwnFolder();
+    if (!LoadUninstallScripts(folder)) {
+        TellScriptsMissing(switches.silent);
+        return platform::kExitScriptsNotLoaded;
+    }
+    platform::ScopedCoInitialize com;  // the private folder's name is a GUID
+    if (!StartPrivateCopy(ArgumentsForCopy(switches, folder))) {
+        KT_LOG("the uninstaller's private copy could not be started");
+        return platform::kExitUninstallNotStarted;
+    }
+    return platform::kExitOk;
+}
+
+}  // namespace
+
+int RunUninstaller(HINSTANCE) {
+    app::CommandLineArgs args;
+    args.Parse(GetCommandLineW());
+    UninstallSwitches switches = ReadUninstallSwitches(args);
+    if (switches.showUsage) {
+        app::ShowUsage(kUninstallUsageText, L"Uninstall", !switches.unattended);
+        return platform::kExitOk;
+    }
+    if (!StartLog(switches)) {
+        platform::DebugLine(L"log file cannot be written: %s", switches.logPath.c_str());
+        return platform::kExitLogNotWritable;
+    }
+    platform::SetUnattended(switches.unattended);
+    platform::SetNoNetwork(switches.noNetwork);
+
+    if (switches.installFolder.empty()) return StartCopy(switches);
+
+    WaitForStarter(switches.waitFor, kStarterEndMs);
+    int exitCode = RunUninstallEvents(switches);
+    KT_LOG("uninstall finished: exit code {}", exitCode);
+    RemovePrivateCopy();
+    return exitCode;
+}
+
+}  // namespace uninstall

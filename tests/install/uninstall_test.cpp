@@ -1,0 +1,311 @@
+// The product's uninstaller, Uninstall.exe from the install folder, after a real silent
+// install, under Wine: what the prefix holds before the install and after the uninstall
+// (files under drive C:, the HKLM and HKCU hives, services) must be the same, apart from
+// the uninstaller's log and what the user added; the uninstall report reaches the loopback
+// servers; the running product, a file held open, a second uninstall and a tampered
+// install path. Run by loopback_server.py, like the install tests.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "error_box.h"
+#include "install_test_support.h"
+#include "message_box.h"
+#include "platform/exit_codes.h"
+#include "platform/unique_resource.h"
+#include "prefix_snapshot.h"
+#include "process_wait.h"
+#include "test_files.h"
+#include "wait_until.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+
+namespace {
+
+const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+constexpr wchar_t kPendingRenames[] =
+    L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\\\PendingFileRenameOperations";
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[1024] = {};
+    GetEnvironmentVariableW(name, value, 1024);
+    return value;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The prefix as the uninstall may change it. The test's own folders (its temporary folder
+// with the logs and the uninstaller's copy) are left out, and so is the list of deletions
+// at the next restart, which the tests check on their own.
+snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
+    snapshot::Options options;
+    options.skipFolders = {run.folders.root};
+    options.skipKeys = {kPendingRenames};
+    return snapshot::Take(options);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class UninstallRun : public InstallRun {
+public:
+    explicit UninstallRun(const std::wstring& name) : InstallRun(name) {}
+
+    void InstallSilently() {
+        auto result = Install(kInstaller);
+        ASSERT_TRUE(result.started);
+        ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+        ASSERT_TRUE(fs::exists(folders.install + L"\\Uninstall.exe"));
+    }
+    // Starts the uninstaller as the uninstall entry does, waits for it and for its private
+    // copy; the started one's result.
+    debugrun::ProcessResult Uninstall(const std::wstring& program, const std::wstring& switches) const {
+        ScopedEnvironment env;
+        SetEnvironment(env, folders.temp);
+        auto result = debugrun::RunAndCapture(L"\"" + program + L"\" " + switches, 60000);
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000)) << "the uninstaller's copy did not end";
+        return result;
+    }
+    debugrun::ProcessResult Uninstall(const std::wstring& switches = L"/Silent") const {
+        return Uninstall(folders.install + L"\\Uninstall.exe", switches);
+    }
+    std::string Log() const { return TodaysLog(folders.temp); }
+    // The private copies the uninstaller made in its temporary folder.
+    std::vector<std::wstring> PrivateCopies() const {
+        std::vector<std::wstring> copies;
+        for (const auto& entry : fs::directory_iterator(folders.temp))
+            if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.push_back(entry.path().wstring());
+        return copies;
+    }
+};
+
+class UninstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
+        RemoveProductTraces();
+    }
+    void TearDown() override { RemoveProductTraces(); }
+};
+using SilentUninstall = UninstallTest;
+using TamperedInstallPath = UninstallTest;
+using BrokenUninstaller = UninstallTest;
+using WindowedUninstall = UninstallTest;
+
+TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
+    UninstallRun run(L"uninstall");
+    const snapshot::Snapshot before = TakeSnapshot(run);
+    run.InstallSilently();
+    ASSERT_FALSE(snapshot::Difference(before, TakeSnapshot(run)).empty()) << "the install changed nothing";
+
+    auto result = run.Uninstall();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+
+    auto difference = snapshot::Difference(before, TakeSnapshot(run));
+    EXPECT_TRUE(difference.empty()) << Joined(difference);
+    EXPECT_FALSE(ProcessRuns(kMainExe));
+
+    // The report: kind 2 by datagram (after the install's kind 1) and the uninstall URL.
+    auto datagrams = run.Datagrams(2);
+    ASSERT_EQ(datagrams.size(), 2u);
+    EXPECT_EQ(datagrams[1], "{\"kind\":2,\"unionid\":26300,\"appid\":163,\"level\":2,\"version\":\"1.0.0.48\"}");
+    std::string request = testsupport::ReadWholeFile(Env(L"H5_HTTP_RECORDS") + L"\\UnInstallStat.txt");
+    EXPECT_EQ(request.rfind("POST /api/UnInstallStat HTTP/1.1\r\n", 0), 0u) << request;
+    // The firewall rules the install added, by the same name.
+    auto netsh = run.NetshCalls();
+    ASSERT_FALSE(netsh.empty());
+    EXPECT_EQ(netsh.back(), "advfirewall firewall delete rule name=\"ZUZeved\"");
+
+    // The copy that did the work removed its scripts; its own file and folder are gone or go
+    // at the next restart.
+    auto copies = run.PrivateCopies();
+    ASSERT_LE(copies.size(), 1u);
+    for (const std::wstring& copy : copies) {
+        EXPECT_FALSE(fs::exists(copy + L"\\Uninst.dar0"));
+        EXPECT_FALSE(fs::exists(copy + L"\\Uninst.dar1"));
+        EXPECT_TRUE(!fs::exists(copy + L"\\Uninstall.exe") || testsupport::DeletedAtRestart(copy + L"\\Uninstall.exe"));
+        EXPECT_TRUE(testsupport::DeletedAtRestart(copy));
+    }
+    std::string log = run.Log();
+    EXPECT_TRUE(Contains(log, "] log:uninstall report sent\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+}
+
+// A file and a folder the user added stay, with the folders that hold them; the rest goes.
+// A second uninstall finds nothing installed, says so and ends normally.
+TEST_F(SilentUninstall, KeepsWhatTheUserAddedAndTheSecondRunFindsNothing) {
+    UninstallRun run(L"useradded");
+    run.InstallSilently();
+    const std::wstring& folder = run.folders.install;
+    { std::ofstream(fs::path(folder + L"\\my notes.txt")) << "mine"; }
+    fs::create_directories(folder + L"\\docs\\mine");
+    { std::ofstream(fs::path(folder + L"\\docs\\mine\\plan.txt")) << "mine too"; }
+    // The uninstaller with its scripts, kept for the second run (the first removes them).
+    const std::wstring kept = run.folders.root + L"\\kept";
+    fs::create_directories(kept);
+    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        fs::copy_file(folder + L"\\" + name, kept + L"\\" + name);
+
+    auto first = run.Uninstall();
+    EXPECT_EQ(first.exitCode, static_cast<DWORD>(platform::kExitOk));
+    std::vector<std::wstring> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        left.push_back(fs::relative(entry.path(), folder).wstring());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"docs", L"docs\\mine", L"docs\\mine\\plan.txt", L"my notes.txt"}));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_TRUE(Contains(run.Log(), "kept: it holds files the install did not write"));
+
+    auto second = run.Uninstall(kept + L"\\Uninstall.exe", L"/Silent");
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitOk));
+    std::string log = run.Log();
+    EXPECT_TRUE(Contains(log, "] log:not installed\r\n")) << log;
+    EXPECT_TRUE(Contains(log, u8"未安装，没有需要卸载的内容")) << log;
+    EXPECT_TRUE(fs::exists(folder + L"\\my notes.txt"));
+}
+
+// The product runs and a library of it is held open (as a loaded DLL is: it may be renamed,
+// not deleted): the product is ended, the held file leaves the folder and is deleted at the
+// next restart, and the folder goes now.
+TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
+    UninstallRun run(L"running");
+    run.InstallSilently();
+    const std::wstring& folder = run.folders.install;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION product = {};
+    std::wstring mainExe = folder + L"\\" + kMainExe;
+    std::wstring commandLine = L"\"" + mainExe + L"\"";
+    ASSERT_TRUE(CreateProcessW(mainExe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               run.folders.root.c_str(), &startup, &product));
+    CloseHandle(product.hThread);
+    platform::UniqueHandle productProcess(product.hProcess);
+    WaitForInputIdle(product.hProcess, 5000);
+    const std::string heldBytes = testsupport::ReadWholeFile(folder + L"\\func_helper.dll");
+    HANDLE holder = CreateFileW((folder + L"\\func_helper.dll").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    platform::UniqueHandle holderOwner(holder);
+
+    auto result = run.Uninstall();
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the product runs on";
+    EXPECT_FALSE(fs::exists(folder)) << "the install folder is left";
+    int moved = 0;
+    for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
+        if (bytes != heldBytes) continue;
+        ++moved;
+        EXPECT_TRUE(testsupport::DeletedAtRestart(run.folders.temp + L"\\" + name)) << Narrow(name);
+    }
+    EXPECT_EQ(moved, 1) << "the held file is moved out of the folder once";
+}
+
+// A recorded install folder that is not the product's own is refused before anything is
+// removed: exit code 8, the reason in the log, the install untouched.
+TEST_F(TamperedInstallPath, IsRefusedAndNothingIsRemoved) {
+    UninstallRun run(L"tampered");
+    run.InstallSilently();
+    const std::wstring& folder = run.folders.install;
+    // The uninstaller's private copy is started by the one in the install folder; this test
+    // runs that second form directly to see its exit code.
+    const std::wstring copy = run.folders.root + L"\\copy";
+    fs::create_directories(copy);
+    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        fs::copy_file(folder + L"\\" + name, copy + L"\\" + name);
+    const std::wstring other = run.folders.root + L"\\other";
+    fs::create_directories(other);
+    const auto files = ReadTree(folder);
+
+    struct Case {
+        std::wstring stored;
+        const char* reason;
+    };
+    for (const Case& c : {Case{L"C:\\", u8"它是系统或用户的文件夹"}, Case{L"C:\\windows", u8"它是系统或用户的文件夹"},
+                          Case{L"C:\\windows\\system32\\drivers", u8"它是系统或用户的文件夹"},
+                          Case{SpecialFolder(CSIDL_PROFILE), u8"它是系统或用户的文件夹"},
+                          Case{L"C:\\users", u8"它是系统或用户的文件夹"},
+                          Case{folder + L"\\..\\other", u8"它不是本机上的完整路径"},
+                          Case{other, u8"它不是本卸载程序所在的文件夹"}}) {
+        SCOPED_TRACE(Narrow(c.stored));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.stored.c_str()),
+                       static_cast<DWORD>((c.stored.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        auto result = run.Uninstall(copy + L"\\Uninstall.exe", L"/Folder \"" + folder + L"\" /Silent");
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitInstallFolderRefused));
+        EXPECT_TRUE(Contains(run.Log(), c.reason)) << run.Log();
+        EXPECT_EQ(ReadTree(folder).size(), files.size()) << "files were removed";
+        EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+        EXPECT_TRUE(fs::exists(other));
+    }
+    // The same through the uninstaller the user starts: nothing is removed.
+    auto started = run.Uninstall();
+    EXPECT_EQ(started.exitCode, static_cast<DWORD>(platform::kExitOk)) << "the copy was started";
+    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 8")) << run.Log();
+    EXPECT_EQ(ReadTree(folder).size(), files.size());
+}
+
+// Without its scripts, or with one that does not load, the uninstaller removes nothing and
+// ends with code 2; /? lists the switches.
+TEST_F(BrokenUninstaller, MissingOrDamagedScriptsEndWithCode2) {
+    UninstallRun run(L"broken");
+    run.InstallSilently();
+    const std::wstring& folder = run.folders.install;
+    const auto files = ReadTree(folder);
+    { std::ofstream(fs::path(folder + L"\\Uninst.dar1"), std::ios::binary | std::ios::trunc) << "\x1bLuaR damaged"; }
+    auto damaged = run.Uninstall();
+    EXPECT_EQ(damaged.exitCode, static_cast<DWORD>(platform::kExitScriptsNotLoaded));
+    EXPECT_TRUE(debugrun::HasLine(damaged, L"ky uninstall script does not load: " + folder + L"\\Uninst.dar1\r\n"));
+    fs::remove(folder + L"\\Uninst.dar0");
+    auto missing = run.Uninstall();
+    EXPECT_EQ(missing.exitCode, static_cast<DWORD>(platform::kExitScriptsNotLoaded));
+    EXPECT_TRUE(debugrun::HasLine(missing, L"ky uninstall script missing: " + folder + L"\\Uninst.dar0\r\n"));
+    EXPECT_EQ(ReadTree(folder).size(), files.size() - 1);
+    EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_TRUE(run.PrivateCopies().empty());
+
+    const std::wstring usage = run.folders.root + L"\\usage.txt";
+    std::wstring command = L"cmd /c \"\"" + folder + L"\\Uninstall.exe\" /? > \"" + usage + L"\"\"";
+    auto help = debugrun::RunAndCapture(command, 30000);
+    EXPECT_EQ(help.exitCode, 0u);
+    std::string text = testsupport::ReadWholeFile(usage);
+    EXPECT_TRUE(Contains(text, "Uninstaller switches:")) << text;
+    EXPECT_TRUE(Contains(text, "/Silent")) << text;
+    EXPECT_TRUE(Contains(text, "Uninstaller exit codes:")) << text;
+}
+
+// Started without a switch, as the uninstall entry and the start-menu link start it: the
+// shipped settings ask for no confirmation, so it uninstalls and says so in a box, which
+// the user answers; the copy ends with the answer.
+TEST_F(WindowedUninstall, UninstallsAndSaysSoInABox) {
+    UninstallRun run(L"windowed");
+    run.InstallSilently();
+    const std::wstring caption = std::wstring(kProductName) + L" - 卸载";
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    auto started = debugrun::RunAndCapture(L"\"" + run.folders.install + L"\\Uninstall.exe\"", 60000);
+    EXPECT_EQ(started.exitCode, static_cast<DWORD>(platform::kExitOk));
+    HWND box = testsupport::WaitForMessageBox(
+        {caption.c_str(), nullptr, [](HWND shown) { return !testsupport::MessageBoxText(shown).empty(); }}, 120000);
+    ASSERT_NE(box, nullptr) << "no box";
+    EXPECT_EQ(testsupport::MessageBoxText(box), std::wstring(kProductName) + L" 已卸载。");
+    EXPECT_FALSE(fs::exists(run.folders.install)) << "the box comes after the uninstall";
+    testsupport::PressBoxButton(box, IDOK);
+    EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000));
+    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 0"));
+}
+
+}  // namespace
