@@ -50,7 +50,8 @@ function ORVSE_BeforeInit()
   Lua_Logout("uninstall ORVSE_BeforeInit")
   global_install_path = installed_folder()
   if global_install_path then
-    global_install_path = string.gsub(global_install_path, "\\+$", "")
+    -- Trailing backslashes go, the one of a drive's root ("C:\\") stays.
+    global_install_path = string.gsub(global_install_path, "([^:])\\+$", "%1")
   end
 end
 
@@ -186,10 +187,27 @@ function ORVSE_OnUninstall()
   remove_registry()
 end
 
--- A file that cannot be deleted now (held open) is moved out of the folder and deleted at
--- the next restart; when even the move fails, it is deleted in place at the restart (true).
+-- Whether some program holds the file open: it cannot be opened without sharing. (Deleting
+-- a file held open with delete sharing succeeds, yet the file stays until it is closed.)
+local function held_open(path)
+  local create_file = GLibTab.kernel32:Get("CreateFileW", "int")
+  local close_handle = GLibTab.kernel32:Get("CloseHandle", "int")
+  local generic_read, open_existing, invalid_handle = 0x80000000, 3, -1
+  local handle = create_file(WString.New(nil, path), generic_read, 0, nil, open_existing, 0, nil)
+  if handle == invalid_handle then
+    return true
+  end
+  close_handle(handle)
+  return false
+end
+
+-- A file held open is moved out of the folder and deleted at the next restart; when even
+-- the move fails, it is deleted in place at the restart (true).
 local function delete_file(path)
-  if not Lua_PathFileExists(path) or Lua_DeleteFileEx(path) then
+  if not Lua_PathFileExists(path) then
+    return false
+  end
+  if not held_open(path) and Lua_DeleteFileEx(path) then
     return false
   end
   Lua_Logout(path .. "  held open: deleted at the next restart")

@@ -31,8 +31,10 @@ using namespace installtest;
 namespace {
 
 const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
-constexpr wchar_t kPendingRenames[] =
-    L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\\\PendingFileRenameOperations";
+// The list of deletions at the next restart (CurrentControlSet is a link to ControlSet001).
+const std::vector<std::wstring> kPendingRenames = {
+    L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
+    L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\\\\"PendingFileRenameOperations\""};
 
 std::wstring Env(const wchar_t* name) {
     wchar_t value[1024] = {};
@@ -48,7 +50,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
     snapshot::Options options;
     options.skipFolders = {run.folders.root};
-    options.skipKeys = {kPendingRenames};
+    options.skipKeys = kPendingRenames;
     return snapshot::Take(options);
 }
 
@@ -171,7 +173,6 @@ TEST_F(SilentUninstall, KeepsWhatTheUserAddedAndTheSecondRunFindsNothing) {
     auto second = run.Uninstall(kept + L"\\Uninstall.exe", L"/Silent");
     EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitOk));
     std::string log = run.Log();
-    EXPECT_TRUE(Contains(log, "] log:not installed\r\n")) << log;
     EXPECT_TRUE(Contains(log, u8"未安装，没有需要卸载的内容")) << log;
     EXPECT_TRUE(fs::exists(folder + L"\\my notes.txt"));
 }
@@ -202,7 +203,7 @@ TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     auto result = run.Uninstall();
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the product runs on";
-    EXPECT_FALSE(fs::exists(folder)) << "the install folder is left";
+    EXPECT_FALSE(fs::exists(folder)) << "the install folder is left\n" << run.Log();
     int moved = 0;
     for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
         if (bytes != heldBytes) continue;

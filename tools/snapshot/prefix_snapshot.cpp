@@ -24,17 +24,6 @@ bool Skipped(const std::wstring& path, const std::vector<std::wstring>& skip) {
     return false;
 }
 
-std::string Hex(const BYTE* data, DWORD size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    for (DWORD i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 15];
-    }
-    return text;
-}
-
 void AddFiles(const std::wstring& folder, const Options& options, Snapshot& out) {
     WIN32_FIND_DATAW entry;
     platform::UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &entry));
@@ -57,38 +46,57 @@ void AddFiles(const std::wstring& folder, const Options& options, Snapshot& out)
     } while (FindNextFileW(search.get(), &entry));
 }
 
-void AddKey(HKEY root, const std::wstring& name, const std::wstring& subkey, const Options& options, Snapshot& out) {
-    std::wstring path = subkey.empty() ? name : name + L"\\" + subkey;
-    if (Skipped(path, options.skipKeys)) return;
-    HKEY raw = nullptr;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &raw) != ERROR_SUCCESS) return;
-    platform::UniqueHKey key(raw);
-    out["key " + platform::WideToUtf8(path)] = "";
-    std::vector<wchar_t> valueName(16384);
-    std::vector<BYTE> data(1 << 16);
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(valueName.size());
-        DWORD type = 0, size = static_cast<DWORD>(data.size());
-        LONG status = RegEnumValueW(key.get(), i, valueName.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (status == ERROR_MORE_DATA) {
-            data.resize(size + 2);
-            --i;
+// A hive as the registry itself writes it out (RegSaveKeyW: one call instead of one per key
+// and value, which under Wine is a minute for a prefix's 35000 entries): Wine's text form,
+// "[key] <time>" headers followed by "name"=data lines, a value's long data continued on
+// lines after a trailing backslash. Times and other "#" lines are left out: they change
+// when nothing else does.
+void AddHive(HKEY root, const std::wstring& name, const Options& options, Snapshot& out) {
+    wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    if (!GetTempFileNameW(folder, L"hiv", 0, file)) return;
+    DeleteFileW(file);  // RegSaveKeyW makes the file and refuses an existing one
+    LONG saved = RegSaveKeyW(root, file, nullptr);
+    std::ifstream text(file, std::ios::binary);
+    std::wstring key;  // "HKLM\path" of the current section, or "" while it is skipped
+    std::string value;
+    auto finishValue = [&] {
+        if (!value.empty() && !key.empty()) {
+            // The value's name: "name" (with \" and \\ escapes) or @ for the default value.
+            size_t end = value[0] == '"' ? 1 : 0;
+            while (end > 0 && end < value.size() && value[end] != '"') end += value[end] == '\\' ? 2 : 1;
+            std::wstring path = key + L"\\\\" + platform::Utf8ToWide(value.substr(0, end + 1));
+            if (!Skipped(path, options.skipKeys)) out["value " + platform::WideToUtf8(path) + value.substr(end + 1)] = "";
+        }
+        value.clear();
+    };
+    for (std::string line; saved == ERROR_SUCCESS && std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!value.empty()) {  // a continuation line
+            value += line;
+            if (value.back() != '\\') finishValue();
             continue;
         }
-        if (status != ERROR_SUCCESS) break;
-        std::wstring valuePath = path + L"\\\\" + std::wstring(valueName.data(), nameLength);
-        if (Skipped(valuePath, options.skipKeys)) continue;
-        out["value " + platform::WideToUtf8(valuePath)] = std::to_string(type) + ":" + Hex(data.data(), size);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line[0] == '[') {
+            size_t end = line.rfind(']');
+            std::string escaped = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+            std::string plain;  // the file doubles each backslash of a key path
+            for (size_t i = 0; i < escaped.size(); ++i) {
+                plain += escaped[i];
+                if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') ++i;
+            }
+            key = name + L"\\" + platform::Utf8ToWide(plain);
+            if (Skipped(key, options.skipKeys)) key.clear();
+            else out["key " + platform::WideToUtf8(key)] = "";
+            continue;
+        }
+        value = line;
+        if (value.back() != '\\') finishValue();
     }
-    std::vector<std::wstring> children;
-    for (DWORD i = 0;; ++i) {
-        wchar_t child[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(key.get(), i, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.emplace_back(child, length);
-    }
-    for (const std::wstring& child : children)
-        AddKey(root, name, subkey.empty() ? child : subkey + L"\\" + child, options, out);
+    finishValue();
+    text.close();
+    DeleteFileW(file);
 }
 
 void AddServices(Snapshot& out) {
@@ -113,8 +121,9 @@ Snapshot Take(const Options& options) {
     std::wstring drive = options.drive;
     if (!drive.empty() && drive.back() != L'\\') drive += L'\\';
     AddFiles(drive, options, out);
-    AddKey(HKEY_LOCAL_MACHINE, L"HKLM", L"", options, out);
-    AddKey(HKEY_CURRENT_USER, L"HKCU", L"", options, out);
+    // After the files: the hives' temporary copies are not in the snapshot.
+    AddHive(HKEY_LOCAL_MACHINE, L"HKLM", options, out);
+    AddHive(HKEY_CURRENT_USER, L"HKCU", options, out);
     AddServices(out);
     return out;
 }

@@ -10,19 +10,21 @@
 
 namespace snapshot {
 
-// One entry per file, key, value or service, keyed by its kind and path (UTF-8):
-//   "file C:\path\name"        -> "<size> <last write time>"
-//   "dir C:\path"              -> ""
-//   "key HKLM\path"            -> ""
-//   "value HKLM\path\\name"    -> "<type>:<data as hex>"
-//   "service name"             -> "<binary path>"
+// One entry per file, folder, key, value or service, keyed by its kind and path (UTF-8):
+//   "file C:\path\name"                -> "<size> <last write time>"
+//   "dir C:\path"                      -> ""
+//   "key HKLM\path"                    -> ""
+//   "value HKLM\path\\"name"=<data>"    -> ""  (the registry's own text form of the value)
+//   "service name"                     -> ""
+// The hives are read with RegSaveKeyW, in Wine's text form: the tool is for Wine prefixes.
 using Snapshot = std::map<std::string, std::string>;
 
 struct Options {
     std::wstring drive = L"C:\\";
     // Folders whose contents are left out (a test's own folders, the log's temporary folder).
     std::vector<std::wstring> skipFolders;
-    // Registry key paths ("HKLM\...") left out with everything below them.
+    // Registry key paths ("HKLM\...") left out with everything below them, or one value
+    // ("HKLM\...\\"name"", the name quoted as the registry writes it).
     std::vector<std::wstring> skipKeys;
 };
 
