@@ -13,6 +13,10 @@ local run_value = "ZUZeved"
 local service_name = "RUZeruzAdo"
 local firewall_rule = "ZUZeved"
 local product_programs = {global_main_app_name_inner, "ZUZeved.exe", "revoredid.exe"}
+-- The product's certificate (http.cer), which the install adds to the user's trusted roots,
+-- by its SHA-1 thumbprint, the name the certificate store gives its key.
+local certificate_key = "Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+  .. "683FA942D5F5E16918688A193DC32A8E95FEC1D2"
 local shell_extensions = {"ZAzediRorEreru64.dll", "ZAzediRorEreru.dll", "shell\\VizivAzare.dll"}
 -- Files of the install folder that are ours besides the payload: the two scripts the install
 -- writes there, and what the product's own programs make there while it is installed.
@@ -100,6 +104,7 @@ local function remove_registry()
   Lua_RegDel("HKCU", global_reg_sub_key)
   Lua_RegDel("HKLM", global_uninst_sub_key)
   Lua_RegDel("HKCU", run_key, run_value)
+  Lua_RegDel("HKCU", certificate_key)
 end
 
 local function remove_shortcuts()

@@ -141,6 +141,8 @@ void RemoveProductTraces() {
     RegDeleteKeyW(HKEY_CLASSES_ROOT, kMainShellExtensionClass);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, kShellFolderExtensionClass);
     RegDeleteKeyW(HKEY_CLASSES_ROOT, kShellFolderExtensionClass);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kCertificateKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kCertificateKey);
     std::error_code ignored;
     fs::remove_all(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName, ignored);
     fs::remove(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", ignored);

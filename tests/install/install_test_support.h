@@ -31,6 +31,9 @@ inline constexpr wchar_t kMainExe[] = L"DOVIzizodaRiva.exe";
 // The class keys the product's two shell extensions register (under HKCR\CLSID).
 inline constexpr wchar_t kMainShellExtensionClass[] = L"CLSID\\{507B3684-C2A7-4A2E-A5CC-9EB38A2C8A4D}";
 inline constexpr wchar_t kShellFolderExtensionClass[] = L"CLSID\\{84A33BBE-810D-4597-B5EF-E4EDC55E6CED}";
+// The product's certificate in the user's trusted roots (key named by its SHA-1 thumbprint).
+inline constexpr wchar_t kCertificateKey[] =
+    L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\683FA942D5F5E16918688A193DC32A8E95FEC1D2";
 
 // Sets environment variables of this process (which children inherit) and restores the
 // earlier values when it goes.
@@ -83,7 +86,7 @@ public:
 };
 
 // Takes away everything an install of the product leaves in the shared prefix: running
-// product programs, the service, registry keys and values, shortcuts.
+// product programs, the service, registry keys and values, its certificate, shortcuts.
 void RemoveProductTraces();
 
 std::optional<std::wstring> RegString(HKEY root, const wchar_t* key, const wchar_t* value);

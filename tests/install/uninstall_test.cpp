@@ -44,12 +44,13 @@ std::wstring Env(const wchar_t* name) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The prefix as the uninstall may change it. The test's own folders (its temporary folder
-// with the logs and the uninstaller's copy) are left out, and so is the list of deletions
-// at the next restart, which the tests check on their own.
+// The prefix as the uninstall may change it. The test's temporary folder (the logs, the
+// uninstaller's copy, files moved out of the way) and its stand-in Windows folder (netsh's
+// record) are left out, and so is the list of deletions at the next restart: the tests
+// check those on their own.
 snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
     snapshot::Options options;
-    options.skipFolders = {run.folders.root};
+    options.skipFolders = {run.folders.temp, run.folders.windir};
     options.skipKeys = kPendingRenames;
     return snapshot::Take(options);
 }
@@ -109,7 +110,11 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     UninstallRun run(L"uninstall");
     const snapshot::Snapshot before = TakeSnapshot(run);
     run.InstallSilently();
-    ASSERT_FALSE(snapshot::Difference(before, TakeSnapshot(run)).empty()) << "the install changed nothing";
+    // The snapshot sees what the install wrote: files, both hives, the service.
+    auto installed = snapshot::Difference(before, TakeSnapshot(run));
+    for (const std::string& entry : std::vector<std::string>{"+ key HKLM\\Software\\ZUZeved", "+ key HKCU\\Software\\ZUZeved",
+                              "+ service RUZeruzAdo", "+ file " + Narrow(run.folders.install) + "\\Uninstall.exe"})
+        EXPECT_NE(std::find(installed.begin(), installed.end(), entry), installed.end()) << entry;
 
     auto result = run.Uninstall();
     ASSERT_TRUE(result.started);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/privileges.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
@@ -46,31 +47,33 @@ void AddFiles(const std::wstring& folder, const Options& options, Snapshot& out)
     } while (FindNextFileW(search.get(), &entry));
 }
 
-// A hive as the registry itself writes it out (RegSaveKeyW: one call instead of one per key
-// and value, which under Wine is a minute for a prefix's 35000 entries): Wine's text form,
-// "[key] <time>" headers followed by "name"=data lines, a value's long data continued on
-// lines after a trailing backslash. Times and other "#" lines are left out: they change
-// when nothing else does.
-void AddHive(HKEY root, const std::wstring& name, const Options& options, Snapshot& out) {
+// A key and everything below it as the registry itself writes it out (RegSaveKeyW: one call
+// instead of one per key and value, which under Wine takes a minute for a prefix's 35000
+// entries): Wine's text form, "[key] <time>" headers relative to the saved key,
+// followed by "name"=data lines, long data continued on lines after a trailing backslash.
+// Times and other "#" lines are left out: they change when nothing else does. False when
+// the key cannot be saved.
+bool AddSavedKey(HKEY key, const std::wstring& keyPath, const Options& options, Snapshot& out) {
     wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
-    if (!GetTempFileNameW(folder, L"hiv", 0, file)) return;
+    if (!GetTempFileNameW(folder, L"hiv", 0, file)) return false;
     DeleteFileW(file);  // RegSaveKeyW makes the file and refuses an existing one
-    LONG saved = RegSaveKeyW(root, file, nullptr);
+    if (RegSaveKeyW(key, file, nullptr) != ERROR_SUCCESS) return false;
     std::ifstream text(file, std::ios::binary);
-    std::wstring key;  // "HKLM\path" of the current section, or "" while it is skipped
+    std::wstring current;  // "HKLM\path" of the current section, or "" while it is skipped
     std::string value;
     auto finishValue = [&] {
-        if (!value.empty() && !key.empty()) {
+        if (!value.empty() && !current.empty()) {
             // The value's name: "name" (with \" and \\ escapes) or @ for the default value.
             size_t end = value[0] == '"' ? 1 : 0;
             while (end > 0 && end < value.size() && value[end] != '"') end += value[end] == '\\' ? 2 : 1;
-            std::wstring path = key + L"\\\\" + platform::Utf8ToWide(value.substr(0, end + 1));
+            std::wstring path = current + L"\\\\" + platform::Utf8ToWide(value.substr(0, end + 1));
             if (!Skipped(path, options.skipKeys)) out["value " + platform::WideToUtf8(path) + value.substr(end + 1)] = "";
         }
         value.clear();
     };
-    for (std::string line; saved == ERROR_SUCCESS && std::getline(text, line);) {
+    bool any = false;
+    for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!value.empty()) {  // a continuation line
             value += line;
@@ -86,17 +89,42 @@ void AddHive(HKEY root, const std::wstring& name, const Options& options, Snapsh
                 plain += escaped[i];
                 if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') ++i;
             }
-            key = name + L"\\" + platform::Utf8ToWide(plain);
-            if (Skipped(key, options.skipKeys)) key.clear();
-            else out["key " + platform::WideToUtf8(key)] = "";
+            current = keyPath + L"\\" + platform::Utf8ToWide(plain);
+            any = true;
+            if (Skipped(current, options.skipKeys)) current.clear();
+            else out["key " + platform::WideToUtf8(current)] = "";
             continue;
         }
+        if (current.empty() && !any) continue;  // the file's header
         value = line;
         if (value.back() != '\\') finishValue();
     }
     finishValue();
     text.close();
     DeleteFileW(file);
+    return any;
+}
+
+// A hive, one top-level key at a time (a hive's root cannot be saved). A key that cannot be
+// saved (a volatile one) is noted as such.
+void AddHive(HKEY root, const std::wstring& name, const Options& options, Snapshot& out) {
+    std::vector<std::wstring> children;
+    for (DWORD i = 0;; ++i) {
+        wchar_t child[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(root, i, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(child, length);
+    }
+    for (const std::wstring& child : children) {
+        if (Skipped(name + L"\\" + child, options.skipKeys)) continue;
+        HKEY raw = nullptr;
+        bool saved = false;
+        if (RegOpenKeyExW(root, child.c_str(), 0, KEY_READ, &raw) == ERROR_SUCCESS) {
+            platform::UniqueHKey key(raw);
+            saved = AddSavedKey(key.get(), name + L"\\" + child, options, out);
+        }
+        if (!saved) out["unsaved " + platform::WideToUtf8(name + L"\\" + child)] = "";
+    }
 }
 
 void AddServices(Snapshot& out) {
@@ -121,7 +149,9 @@ Snapshot Take(const Options& options) {
     std::wstring drive = options.drive;
     if (!drive.empty() && drive.back() != L'\\') drive += L'\\';
     AddFiles(drive, options, out);
-    // After the files: the hives' temporary copies are not in the snapshot.
+    // After the files: the hives' temporary copies are not in the snapshot. Saving a key
+    // takes the backup privilege.
+    platform::SetProcessPrivilege(L"SeBackupPrivilege", true);
     AddHive(HKEY_LOCAL_MACHINE, L"HKLM", options, out);
     AddHive(HKEY_CURRENT_USER, L"HKCU", options, out);
     AddServices(out);
