@@ -108,6 +108,7 @@ using WindowedUninstall = UninstallTest;
 
 TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     UninstallRun run(L"uninstall");
+    snapshot::SettleFirstUse();
     const snapshot::Snapshot before = TakeSnapshot(run);
     run.InstallSilently();
     // The snapshot sees what the install wrote: files, both hives, the service.

@@ -20,6 +20,7 @@ int wmain(int argc, wchar_t** argv) {
             std::wstring what = argv[i + 1];
             (what.rfind(L"HK", 0) == 0 ? options.skipKeys : options.skipFolders).push_back(what);
         }
+        snapshot::SettleFirstUse();
         return snapshot::Write(snapshot::Take(options), argv[2]) ? 0 : 2;
     }
     if (argc == 4 && wcscmp(argv[1], L"diff") == 0) {

@@ -1,6 +1,7 @@
 #include "prefix_snapshot.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>
@@ -143,6 +144,28 @@ void AddServices(Snapshot& out) {
 }
 
 }  // namespace
+
+void SettleFirstUse() {
+    for (DWORD location : {CERT_SYSTEM_STORE_CURRENT_USER, CERT_SYSTEM_STORE_LOCAL_MACHINE})
+        for (const wchar_t* name : {L"Root", L"CA", L"My", L"Trust"})
+            if (HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, location, name))
+                CertCloseStore(store, 0);
+    wchar_t system[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::wstring program = std::wstring(system) + L"\\cmd.exe";
+    std::wstring commandLine = L"\"" + program + L"\" /c exit 0";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        nullptr, &startup, &started))
+        return;
+    platform::UniqueHandle process(started.hProcess), thread(started.hThread);
+    WaitForSingleObject(process.get(), 30000);
+}
 
 Snapshot Take(const Options& options) {
     Snapshot out;

@@ -28,6 +28,11 @@ struct Options {
     std::vector<std::wstring> skipKeys;
 };
 
+// Wine makes some keys the first time any program uses a part of the system (the keys of
+// the certificate stores, a console's settings) that Windows has from the start. Call this
+// before the first snapshot, so that what a program uses first does not show as its change.
+void SettleFirstUse();
+
 Snapshot Take(const Options& options);
 
 // "+ entry" for what only after has, "- entry" for what only before has, "~ entry" for
