@@ -13,8 +13,6 @@ enum ExitCode : unsigned {
     kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
     kExitNoWindow = 6,          // the skin package or its layout cannot give the installer window
     kExitLogNotWritable = 7,    // the log file the command line names cannot be written
-    kExitInstallFolderRefused = 8,  // uninstall: the recorded install folder may not be removed
-    kExitUninstallNotStarted = 9,   // uninstall: its private copy could not be made or started
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "script/orv_script_engine.h"
 #include "uninstall/install_folder_check.h"
 #include "uninstall/private_copy.h"
+#include "uninstall/uninstall_exit_codes.h"
 
 namespace uninstall {
 namespace {
@@ -93,7 +94,7 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
     FolderVerdict verdict = CheckInstallFolder(stored, switches.installFolder);
     if (verdict != FolderVerdict::kAccepted) {
         Tell(headless, RefusalText(verdict, stored), kStop);
-        return platform::kExitInstallFolderRefused;
+        return kExitInstallFolderRefused;
     }
     if (!headless && !engine.GetGlobalBoolean("global_uninstall_no_start_prompt")) {
         std::wstring question = L"确定要卸载 " + ProductName() + L" 吗？";

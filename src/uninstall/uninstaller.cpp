@@ -10,6 +10,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/run_policy.h"
 #include "uninstall/private_copy.h"
+#include "uninstall/uninstall_exit_codes.h"
 #include "uninstall/uninstall_events.h"
 #include "uninstall/uninstall_switches.h"
 #include "uninstall/usage_text.h"
@@ -37,7 +38,7 @@ int StartCopy(const UninstallSwitches& switches) {
     platform::ScopedCoInitialize com;  // the private folder's name is a GUID
     if (!StartPrivateCopy(ArgumentsForCopy(switches, folder))) {
         KT_LOG("the uninstaller's private copy could not be started");
-        return platform::kExitUninstallNotStarted;
+        return kExitUninstallNotStarted;
     }
     return platform::kExitOk;
 }

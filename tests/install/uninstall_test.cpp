@@ -21,6 +21,7 @@
 #include "platform/exit_codes.h"
 #include "platform/unique_resource.h"
 #include "prefix_snapshot.h"
+#include "uninstall/uninstall_exit_codes.h"
 #include "process_wait.h"
 #include "test_files.h"
 #include "wait_until.h"
@@ -252,7 +253,7 @@ TEST_F(TamperedInstallPath, IsRefusedAndNothingIsRemoved) {
                        static_cast<DWORD>((c.stored.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
         auto result = run.Uninstall(copy + L"\\Uninstall.exe", L"/Folder \"" + folder + L"\" /Silent");
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitInstallFolderRefused));
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitInstallFolderRefused));
         EXPECT_TRUE(Contains(run.Log(), c.reason)) << run.Log();
         EXPECT_EQ(ReadTree(folder).size(), files.size()) << "files were removed";
         EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
