@@ -31,7 +31,15 @@ trap '"$wine_run" "$state" --stop >/dev/null 2>&1 || true' EXIT
 step "the window, driven through its accessibility interface; the installer's debug output and exit code"
 touch "$state/before-install"
 snapshot=$build/tools/snapshot/prefix_snapshot.exe
-"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/before.snapshot")"
+# Wine's own bookkeeping, which its restart and its console rewrite whatever a program does:
+# the font names (registered again in the locale's language), the console's settings, the
+# device classes (display, monitors) and the 32-bit Run key that a restart writes again.
+wine_own=(--skip 'HKCU\Console' --skip 'HKCU\Software\Wine\Fonts'
+  --skip 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+  --skip 'HKLM\Software\Microsoft\Windows\CurrentVersion\Fonts'
+  --skip 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Run'
+  --skip 'HKLM\System\CurrentControlSet\Control\Class')
+"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/before.snapshot")" "${wine_own[@]}"
 mkdir -p "$shots"
 rc=0
 python3 "$root/tests/stats/loopback_server.py" --state "$state/servers" -- \
@@ -94,14 +102,14 @@ done
 step "restart (wineboot -r): the deletions the uninstaller left for it"
 "$wine_run" "$state" wineboot -r >/dev/null 2>&1 || true
 
-step "difference between the prefix before the install and after the uninstall (empty: nothing left behind but the log)"
+step "difference between the prefix before the install and after the uninstall and restart (the log left out)"
 skip=()
 for log in "$drive_c"/users/*/Temp/Install_*.log; do
   [ -e "$log" ] || continue
   relative=${log#"$drive_c"/}
   skip+=(--skip "C:\\${relative//\//\\}")
 done
-"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/after.snapshot")" "${skip[@]}"
+"$wine_run" "$state" "$snapshot" save "$(wine_path "$state/after.snapshot")" "${wine_own[@]}" "${skip[@]}"
 diff_rc=0
 "$wine_run" "$state" "$snapshot" diff "$(wine_path "$state/before.snapshot")" "$(wine_path "$state/after.snapshot")" \
   | tr -d '\r' > "$state/difference.txt" || diff_rc=$?
