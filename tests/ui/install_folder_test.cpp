@@ -66,7 +66,7 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
 // A folder past MAX_PATH is made in full: the shell's folder creation made a folder of the
 // first 259 units and answered success, so the install went on into a folder never created.
 TEST(InstallFolder, ALongFolderIsCreatedWhole) {
-    const fs::path base = fs::temp_directory_path() / L"install-folder-long";
+    const fs::path base = fs::temp_directory_path() / (L"install-folder-long-" + std::to_wstring(GetCurrentProcessId()));
     const fs::path parent = base / std::wstring(120, L'p');
     const fs::path folder = parent / std::wstring(200, L'f');
     ASSERT_GT(folder.wstring().size(), static_cast<size_t>(MAX_PATH));

@@ -28,6 +28,9 @@ class LongPaths : public testing::Test {
 protected:
     void SetUp() override {
         root_ = filetests::MakeScratchFolder(L"long");
+        // What an earlier run left: the shell's deletion used above stops at MAX_PATH.
+        script::DeleteDirectories(root_);
+        ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
         parent_ = root_ + L"\\" + std::wstring(120, L'p');
         deep_ = parent_ + L"\\" + std::wstring(200, L'd');
         ASSERT_GT(deep_.size(), static_cast<size_t>(MAX_PATH));
