@@ -26,6 +26,7 @@ namespace {
 
 std::wstring StartLog() {
     std::wstring path = platform::LogFilePath();
+    if (path.empty()) return path;  // no temporary folder: the run goes on without a log
     DeleteFileW(path.c_str());
     platform::CKTBaseLog::Instance().InitLogger(path);
     return path;

@@ -15,6 +15,8 @@
 #include "payload/target_folders.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/kt_base_log.h"
+#include "platform/text.h"
 #include "platform/unique_resource.h"
 
 namespace payload {
@@ -103,6 +105,7 @@ private:
     int FinishFolderAfter(UInt64 size);
     int WriteFileEntry(UInt32 index);
     int CreateWithAnswer(platform::UniqueHandle& file);
+    int CannotWrite(DWORD error);
 
     const wchar_t* Name() { return path_.Data() + targetLength_ + 1; }
 
@@ -178,7 +181,7 @@ int FolderExtractor::CopyBytes(HANDLE file, UInt64 size, UInt32* crc) {
         if (result != SZ_OK) return result;
         if (available == 0) return SZ_ERROR_DATA;  // the folder ended early
         size_t piece = available < size ? available : static_cast<size_t>(size);
-        if (file && !platform::WriteAll(file, data, piece)) return kExtractFileSystem;
+        if (file && !platform::WriteAll(file, data, piece)) return CannotWrite(GetLastError());
         running = CrcUpdate(running, data, piece);
         stream_->Consume(piece);
         size -= piece;
@@ -208,18 +211,27 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
     return WriteFileEntry(index);
 }
 
+// The file that ends an extraction is named, with the system's reason (a full disk, a
+// file held open), in the debug output and in the log an administrator reads afterwards.
+int FolderExtractor::CannotWrite(DWORD error) {
+    platform::DebugLine(L"Fun:%s, Description:entry %s cannot be written, error %lu!\r\n", kExtract7zToFolder,
+                        path_.Data(), error);
+    KT_LOG("{} cannot be written, error {}", platform::WideToAnsi(path_.Data()), error);
+    return kExtractFileSystem;
+}
+
 // kNextEntry with the file open, kCreateSkip to leave the entry out, or a failure.
 int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file) {
     file.reset(CreateTarget(path_.Data()));
     if (file) return kNextEntry;
     DWORD error = GetLastError();
-    if (!onCreateFailed_) return kExtractFileSystem;
+    if (!onCreateFailed_) return CannotWrite(error);
     int answer = onCreateFailed_(path_.Data(), error);
     if (answer == kCreateSkip) return kCreateSkip;
-    if (answer != kCreateRetry) return kExtractFileSystem;
+    if (answer != kCreateRetry) return CannotWrite(error);
     // The callback is asked once per entry; a second failure ends the extraction.
     file.reset(CreateTarget(path_.Data()));
-    return file ? kNextEntry : kExtractFileSystem;
+    return file ? kNextEntry : CannotWrite(GetLastError());
 }
 
 int FolderExtractor::WriteFileEntry(UInt32 index) {
@@ -247,7 +259,7 @@ int FolderExtractor::WriteFileEntry(UInt32 index) {
         FILETIME time = {db_.MTime.Vals[index].Low, db_.MTime.Vals[index].High};
         SetFileTime(file.get(), nullptr, nullptr, &time);
     }
-    if (!CloseHandle(file.release())) return kExtractFileSystem;
+    if (!CloseHandle(file.release())) return CannotWrite(GetLastError());
     partial.Keep();
     if (SzBitWithVals_Check(&db_.Attribs, index)) SetFileAttributesW(path, db_.Attribs.Vals[index]);
     if (onExtracted_) onExtracted_(path);

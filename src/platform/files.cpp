@@ -1,11 +1,12 @@
 // File-system helpers every layer needs.
 #include "platform/files.h"
 
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cwchar>
 #include <vector>
+
+#include "platform/long_paths.h"
 
 namespace platform {
 
@@ -30,9 +31,10 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 void CreateParentFolder(const std::wstring& path) {
-    if (PathFileExistsW(path.c_str())) return;
+    if (PathExistsAnyLength(path)) return;
     std::wstring parent = FolderOf(path);
-    if (!parent.empty() && !PathFileExistsW(parent.c_str())) SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+    // Not the shell's folder creation: it cuts a path at MAX_PATH and makes the wrong folder.
+    if (!parent.empty() && !PathExistsAnyLength(parent)) CreateFolderTree(parent);
 }
 
 bool IsDotEntry(const WIN32_FIND_DATAW& entry) {

@@ -1,7 +1,6 @@
 #include "platform/kt_base_log.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
@@ -12,6 +11,7 @@
 #include <cwctype>
 
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
@@ -48,10 +48,11 @@ bool IsDailyLogName(const std::wstring& name, const std::wstring& base) {
 }  // namespace
 
 std::wstring LogFilePath() {
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, path);
-    PathAddBackslashW(path);
-    return std::wstring(path) + L"Install.log";
+    // Without a temporary folder there is no log: "" + "\Install.log" would be the drive's root.
+    std::wstring folder = TempFolder();
+    if (folder.empty()) return std::wstring();
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder + L"Install.log";
 }
 
 void CleanOldLogs(const std::wstring& folder, const std::wstring& base) {

@@ -34,7 +34,8 @@ private:
 };
 
 // The undated log path: the user's temporary folder and "Install.log". The records go to
-// the dated files beside it ("Install_YYYY-MM-DD.log").
+// the dated files beside it ("Install_YYYY-MM-DD.log"). "" when the platform gives no
+// temporary folder.
 std::wstring LogFilePath();
 
 // Deletes the earlier daily logs of base in folder ("base_YYYY-MM-DD.log"), keeping today's.

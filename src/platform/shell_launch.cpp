@@ -1,19 +1,33 @@
 // Starting programs through the desktop shell and taking the foreground.
 #include "platform/shell_launch.h"
 
-#include "platform/text.h"
+#include "platform/unique_resource.h"
 
 namespace platform {
 
 UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params) {
-    // By its full path: WinExec looks for a bare "explorer.exe" in the installer's own
-    // folder (usually Downloads) first.
+    // By its full path: a bare "explorer.exe" is looked for in the installer's own folder
+    // (usually Downloads) first.
     wchar_t windows[MAX_PATH] = {};
     UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
-    std::wstring line =
-        L"\"" + std::wstring(windows) + L"\\explorer.exe\" \"" + file + L"\" \"" + params + L"\"";
-    return WinExec(platform::WideToAnsi(line).c_str(), SW_SHOWNORMAL);
+    const std::wstring program = std::wstring(windows) + L"\\explorer.exe";
+    std::wstring line = L"\"" + program + L"\" \"" + file + L"\" \"" + params + L"\"";
+    // Started with the wide command line: through the ANSI code page a file named outside it
+    // (a Korean folder on a Chinese system) would reach the shell as question marks.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        // WinExec's answers: the Win32 error when it is one of its own (all below 32), else 0.
+        DWORD error = GetLastError();
+        return error < 32 ? error : 0;
+    }
+    UniqueHandle thread(process.hThread), started(process.hProcess);
+    return kExplorerStarted;
 }
 
 void BringWindowToFront(HWND window) {

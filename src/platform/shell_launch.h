@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// Runs "<Windows folder>\explorer.exe" "file" "params" (nothing escaped, ANSI command line)
-// and returns the WinExec value: above 31 when the shell process was started. Does not wait.
+// Runs "<Windows folder>\explorer.exe" "file" "params" (nothing escaped) and answers as
+// WinExec does: above 31 (kExplorerStarted) when the shell process was started, else an error below
+// 32. Does not wait.
+constexpr UINT kExplorerStarted = 33;
 UINT LaunchViaExplorer(const std::wstring& file, const std::wstring& params);
 
 // Shows the window, lifts it above all others once and makes it the foreground window.

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "platform/debug_output.h"
+#include "platform/long_paths.h"
 #include "platform/text.h"
 #include "script/orv_script_engine.h"
 
@@ -46,7 +47,7 @@ int PushBoolean(lua_State* L, bool value) {
     return 1;
 }
 
-bool PathExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
+bool PathExists(const std::wstring& path) { return platform::PathExistsAnyLength(path); }
 
 void ReportNotExists(const wchar_t* function, const std::wstring& path) {
     platform::DebugLine(L"Fun:%s, Description:%s it's not exists!\r\n", function, path.c_str());

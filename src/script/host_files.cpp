@@ -8,11 +8,14 @@
 #include <shlwapi.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/run_policy.h"
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
 
@@ -62,6 +65,25 @@ int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_F
     return PushBoolean(L, false);
 }
 
+// A name beside folder\name that nothing has yet: "name (2).ext", "name (3).ext"... The
+// platform's call keeps to MAX_PATH (Wine answers nothing past it, Windows fails), so a longer
+// folder gets the same form made here.
+std::wstring UniqueNameBeside(const std::wstring& folder, const std::wstring& name) {
+    constexpr size_t kNumberRoom = 16;  // " (nnnn)" and the separator
+    if (folder.size() + name.size() + kNumberRoom < MAX_PATH) {
+        wchar_t unique[MAX_PATH + 1] = {};
+        PathYetAnotherMakeUniqueName(unique, folder.c_str(), nullptr, name.c_str());
+        return unique;
+    }
+    const wchar_t* extension = PathFindExtensionW(name.c_str());
+    const std::wstring stem = name.substr(0, name.size() - wcslen(extension));
+    for (int number = 2; number < 10000; ++number) {
+        std::wstring candidate = folder + L"\\" + stem + L" (" + std::to_wstring(number) + L")" + extension;
+        if (!platform::PathExistsAnyLength(candidate)) return candidate;
+    }
+    return std::wstring();
+}
+
 int AskAboutFailedDeletion(const std::wstring& path) {
     wchar_t text[1024];
     _snwprintf(text, _countof(text) - 1,
@@ -78,7 +100,8 @@ int AskAboutFailedDeletion(const std::wstring& path) {
 int Lua_CreateDirectory(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (PathExists(path)) return PushBoolean(L, true);
-    SHCreateDirectory(nullptr, path.c_str());
+    // Not the shell's folder creation: it cuts a path at MAX_PATH and makes the wrong folder.
+    platform::CreateFolderTree(path);
     if (PathExists(path)) {
         platform::DebugLine(L"Create Directory %s!\r\n", path.c_str());
         return PushBoolean(L, true);
@@ -177,28 +200,28 @@ int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, PathExists(ArgText(
 // The folder and the name go separately: given the whole path as the folder, Wine returns
 // "name (2)(null)". A trailing backslash does not make the folder's own name the folder.
 int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    lstrcpynW(folder, ArgText(L, 1).c_str(), MAX_PATH);
-    PathRemoveBackslashW(folder);
-    const std::wstring path = folder;
-    const std::wstring name = PathFindFileNameW(folder);
-    PathRemoveFileSpecW(folder);
-    wchar_t unique[MAX_PATH + 1] = {};
+    std::wstring path = ArgText(L, 1);
+    std::vector<wchar_t> folder(path.begin(), path.end());
+    folder.push_back(L'\0');
+    PathRemoveBackslashW(folder.data());
+    path = folder.data();
+    const std::wstring name = PathFindFileNameW(folder.data());
+    PathRemoveFileSpecW(folder.data());
     // A drive root has no name to vary.
-    if (!name.empty() && path != folder) PathYetAnotherMakeUniqueName(unique, folder, nullptr, name.c_str());
-    PushText(L, unique);
+    bool hasName = !name.empty() && path != folder.data();
+    PushText(L, hasName ? UniqueNameBeside(folder.data(), name) : std::wstring());
     return 1;
 }
 
 // The local application-data folder; the temporary folder (with its trailing backslash) when
 // that cannot be found.
 int Lua_GetTempPath(lua_State* L) {
-    wchar_t path[MAX_PATH + 1] = {};
+    std::wstring path = platform::TempFolder();
     wchar_t localAppData[MAX_PATH + 1] = {};
-    if (GetTempPathW(MAX_PATH, path) == 0) {
+    if (path.empty()) {
         platform::DebugLine(L"GetTempPath Failed!");
     } else if (SHGetSpecialFolderPathW(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE)) {
-        lstrcpynW(path, localAppData, MAX_PATH + 1);
+        path = localAppData;
     } else {
         platform::DebugLine(L"Get Local AppData Failed!");
     }
@@ -209,12 +232,14 @@ int Lua_GetTempPath(lua_State* L) {
 int Lua_GetTempFileName(lua_State* L) {
     std::wstring folder = ExpandPath(ArgText(L, 1));
     std::wstring prefix = ArgText(L, 2);
-    wchar_t name[MAX_PATH] = {};
-    if (GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, name) == 0) {
+    // The call writes the folder, a '\' and the name with no size given: where the platform
+    // takes a folder past MAX_PATH (Wine does), a MAX_PATH buffer would overflow.
+    std::vector<wchar_t> name(platform::kLongestPath + 1);
+    if (GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, name.data()) == 0) {
         lua_pushnil(L);
         return 1;
     }
-    PushText(L, name);
+    PushText(L, name.data());
     return 1;
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include "platform/debug_output.h"
 #include "platform/http_client.h"
 #include "platform/kt_base_log.h"
+#include "platform/long_paths.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -66,9 +67,7 @@ int Lua_IsWow64(lua_State* L) {
 int Lua_GetModuleFileName(lua_State* L) {
     // A module that is not loaded gives no handle, which names the installer itself.
     HMODULE module = lua_gettop(L) >= 1 ? GetModuleHandleW(ArgText(L, 1).c_str()) : nullptr;
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(module, path, MAX_PATH);
-    PushText(L, path);
+    PushText(L, platform::ModuleFileName(module));
     return 1;
 }
 
@@ -92,9 +91,7 @@ int Lua_ExpandEnv(lua_State* L) {
 
 int Lua_GetDriverInstallPath(lua_State* L) {
     std::vector<std::wstring> drives = FixedDrives();
-    wchar_t programFiles[MAX_PATH] = {};
-    ExpandEnvironmentStringsW(L"%ProgramFiles%\\", programFiles, MAX_PATH);
-    std::wstring answer = programFiles;
+    std::wstring answer = ExpandPath(L"%ProgramFiles%\\");
     // The first fixed drive is normally the system drive, which the expansion already names.
     for (size_t i = 1; i < drives.size() && answer.size() >= 2; ++i) {
         std::wstring candidate = drives[i] + answer.substr(2);

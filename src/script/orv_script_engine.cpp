@@ -1,7 +1,6 @@
 #include "script/orv_script_engine.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,6 +13,8 @@ extern "C" {
 
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
+#include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -210,11 +211,9 @@ void AppendCallStack(lua_State* L, int level, std::string& text) {
 }
 
 void LeaveDirectory(const wchar_t* path) {
-    wchar_t current[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, current);
-    if (wcscmp(current, path) != 0) return;
-    PathRemoveFileSpecW(current);
-    SetCurrentDirectoryW(current);
+    std::wstring current = platform::CurrentFolder();
+    if (current.empty() || current != path) return;
+    SetCurrentDirectoryW(platform::FolderOf(current).c_str());
 }
 
 HKEY RootKeyFromName(const wchar_t* name) {

@@ -43,6 +43,12 @@ bool SaveShellLink(const ShellLinkProperties& link, const std::wstring& linkPath
         return StepFailed(L"SetArguments", *link.arguments);
     if (link.description && FAILED(shellLink->SetDescription(link.description->c_str())))
         return StepFailed(L"SetDescription", *link.description);
+    // A shell link holds a target of less than MAX_PATH units; Wine takes a longer one and
+    // saves a link to nothing.
+    if (link.target.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return StepFailed(L"SetPath", link.target);
+    }
     if (FAILED(shellLink->SetPath(link.target.c_str()))) return StepFailed(L"SetPath", link.target);
     std::wstring folder = platform::FolderOf(link.target);
     if (FAILED(shellLink->SetWorkingDirectory(folder.c_str()))) return StepFailed(L"SetWorkingDirectory", folder);

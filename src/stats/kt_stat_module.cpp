@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
+#include "platform/long_paths.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "stats/library_folder.h"
@@ -26,12 +27,7 @@ struct ProductVersion {
     int major = 1, minor = 0, build = 0, revision = 1;  // what an exe without one reports
 };
 
-std::wstring OwnExePath() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return L"";
-    return std::wstring(path, length);
-}
+std::wstring OwnExePath() { return platform::ModuleFileName(nullptr); }
 
 // The channel the product was downloaded from. Anything but a REG_DWORD that fits the
 // library's signed argument and is at least 100 counts as the default channel.
@@ -78,9 +74,8 @@ std::wstring DataFolder() {
     std::wstring folder = base;
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     folder += L"ZIRovarir\\data\\";
-    int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS && created != ERROR_FILE_EXISTS)
-        KT_LOG("cannot create the statistics data folder {}: {}", platform::WideToAnsi(folder), created);
+    if (!platform::CreateFolderTree(folder))
+        KT_LOG("cannot create the statistics data folder {}: {}", platform::WideToAnsi(folder), GetLastError());
     return folder;
 }
 

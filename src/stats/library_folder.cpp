@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "platform/known_folders.h"
+#include "platform/long_paths.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
@@ -21,12 +22,6 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
     return !a.empty() && !b.empty() &&
            CompareStringOrdinal(WithoutTrailingBackslash(a).c_str(), -1, WithoutTrailingBackslash(b).c_str(), -1,
                                 TRUE) == CSTR_EQUAL;
-}
-
-std::wstring TempFolder() {
-    wchar_t path[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathW(MAX_PATH + 1, path);
-    return length && length <= MAX_PATH ? std::wstring(path, length) : std::wstring();
 }
 
 bool IsBroadGroup(PSID sid) {
@@ -76,7 +71,7 @@ bool IsTrustedLibraryFolder(const std::wstring& folder, const std::wstring& libr
         reason = "it is the Downloads folder";
         return false;
     }
-    if (SameFolder(folder, TempFolder())) {
+    if (SameFolder(folder, platform::TempFolder())) {
         reason = "it is the temporary folder";
         return false;
     }

@@ -2,13 +2,13 @@
 #include "ui/install_folder.h"
 
 #include <windows.h>
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <limits>
 
 #include "platform/debug_output.h"
+#include "platform/long_paths.h"
 
 namespace ui {
 
@@ -38,14 +38,9 @@ std::wstring WithoutTrailingBackslash(const std::wstring& path) {
     return buffer;
 }
 
-bool EnsureDirectory(const std::wstring& path) {
-    int result = SHCreateDirectory(nullptr, path.c_str());
-    if (result == ERROR_SUCCESS) return true;
-    if (result != ERROR_FILE_EXISTS && result != ERROR_ALREADY_EXISTS) return false;
-    // "Already exists" is also the answer for a file of that name, which no install can use.
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+// A file of that name is no folder any install can use. Not the shell's folder creation: it
+// cuts a path at MAX_PATH and makes the wrong folder.
+bool EnsureDirectory(const std::wstring& path) { return platform::CreateFolderTree(path); }
 
 bool IsUsableFolder(const std::wstring& path) {
     return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path);

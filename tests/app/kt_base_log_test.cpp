@@ -164,6 +164,26 @@ TEST(KTBaseLog, ALogThatCannotBeCreatedLeavesNoLoggerAndWritersSkip) {
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "afile"));
 }
 
+// A temporary folder past MAX_PATH: the log goes there whole (Windows) or there is no log
+// (Wine refuses such a folder); never "\Install.log" in the root of the current drive, whose
+// clean-up would delete the root's dated logs.
+TEST(KTBaseLog, LogFilePathIsNeverOutsideALongTemporaryFolder) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring longFolder = std::wstring(temp) + std::wstring(120, L'l') + L"\\" + std::wstring(150, L'm');
+    std::wstring saved[2];
+    const wchar_t* names[2] = {L"TMP", L"TEMP"};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t value[MAX_PATH] = {};
+        GetEnvironmentVariableW(names[i], value, MAX_PATH);
+        saved[i] = value;
+        SetEnvironmentVariableW(names[i], longFolder.c_str());
+    }
+    const std::wstring path = platform::LogFilePath();
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(names[i], saved[i].c_str());
+    EXPECT_TRUE(path.empty() || path == longFolder + L"\\Install.log") << platform::WideToUtf8(path);
+}
+
 TEST(KTBaseLog, LogFilePathIsInstallLogInTheTemporaryFolder) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);

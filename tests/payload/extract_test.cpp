@@ -124,7 +124,12 @@ TEST(Extract7z, CreateFailureWithoutCallbackStopsAndKeepsEarlierEntries) {
     CreateDirectoryW((scratch.Path() + L"\\a\\b").c_str(), nullptr);
     FileBlocker blocker(scratch.Path() + files[2]);
     ASSERT_TRUE(blocker.Held());
+    DebugLineCapture lines;
     EXPECT_EQ(ExtractBytes(archive, scratch.Path()), payload::kExtractFileSystem);
+    // The file that stopped the extraction is named, with the system's reason.
+    const std::wstring named = L"ky Fun:Extract7zToFolder, Description:entry " + scratch.Path() + files[2] +
+                               L" cannot be written, error " + std::to_wstring(ERROR_SHARING_VIOLATION) + L"!\r\n";
+    EXPECT_TRUE(lines.Has(named));
     Tree basic = BasicTree();
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);

@@ -63,6 +63,25 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
     fs::remove_all(base);
 }
 
+// A folder past MAX_PATH is made in full: the shell's folder creation made a folder of the
+// first 259 units and answered success, so the install went on into a folder never created.
+TEST(InstallFolder, ALongFolderIsCreatedWhole) {
+    const fs::path base = fs::temp_directory_path() / (L"install-folder-long-" + std::to_wstring(GetCurrentProcessId()));
+    const fs::path parent = base / std::wstring(120, L'p');
+    const fs::path folder = parent / std::wstring(200, L'f');
+    ASSERT_GT(folder.wstring().size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_TRUE(ui::IsUsableFolder(folder.wstring()));
+    EXPECT_TRUE(fs::is_directory(folder));
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(parent)) {
+        EXPECT_EQ(entry.path(), folder) << "a folder of the first 259 units";
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+    // std::filesystem does not remove past MAX_PATH: the folders go one by one.
+    for (const fs::path& made : {folder, parent, base}) RemoveDirectoryW(made.c_str());
+}
+
 TEST(InstallFolder, NeededBytesAreAWholeNumberOrNothing) {
     struct Case { const wchar_t* text; std::uint64_t bytes; } cases[] = {
         {L"111142715", 111142715u},

@@ -167,6 +167,19 @@ TEST(ExplorerExec, StartsTheProgramWithoutExpansionOrWaiting) {
     EXPECT_GT(platform::LaunchViaExplorer(once + program, L""), 31u);
 }
 
+// A program in a folder named outside the ANSI code page (Hangul and a character outside the
+// BMP, on a code page 936 system) is started: through an ANSI command line the shell got
+// question marks in its place.
+TEST(ExplorerExec, StartsAProgramNamedOutsideTheAnsiCodePage) {
+    const std::wstring folder = TempFolder() + L"h5_\uC0AC\uC6A9\uC790_\U0001F600";
+    const std::wstring program = folder + L"\\h5_explorer3.exe";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(kProcessPeerExe, program.c_str(), FALSE));
+    DeleteFileW((program + L".ran").c_str());
+    EXPECT_EQ(platform::LaunchViaExplorer(program, L""), platform::kExplorerStarted);
+    EXPECT_TRUE(AppearsWithin(program + L".ran", 15000));
+}
+
 TEST(ShellExec, OpensHiddenWithoutWaiting) {
     std::wstring peer = testpeer::PeerCopy(L"h5_shellexec.exe");
     std::wstring marker = TempFolder() + L"h5_shellexec.done";

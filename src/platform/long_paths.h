@@ -1,0 +1,34 @@
+// Paths of any length. The platform's fixed-buffer queries are asked again with the size
+// they report, and file-system calls get the extended-length form ("\\?\") where a path
+// passes what the plain form accepts. Nothing here cuts a path: an answer is whole or empty.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+// Longest path the extended-length form allows, in UTF-16 units.
+constexpr DWORD kLongestPath = 32767;
+
+// path itself when the plain form takes it (shorter than the folder-creation limit, or
+// relative, or already extended); otherwise "\\?\" + its full path ("\\?\UNC\..." for a
+// network path).
+std::wstring ExtendedLengthPath(const std::wstring& path);
+
+// Creates folder and every missing folder above it, one level at a time. True when folder is
+// a folder afterwards. A relative path is refused with ERROR_BAD_PATHNAME, as the shell's own
+// folder creation refuses it: the current folder is shared by every thread.
+bool CreateFolderTree(const std::wstring& folder);
+
+// True when a file or folder exists at path, however long.
+bool PathExistsAnyLength(const std::wstring& path);
+
+// The file of a loaded module (nullptr: this program), the current folder, the temporary
+// folder (with its trailing backslash): whole, or "" when the platform gives none.
+std::wstring ModuleFileName(HMODULE module);
+std::wstring CurrentFolder();
+std::wstring TempFolder();
+
+}  // namespace platform
