@@ -9,11 +9,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
 runs=${BENCH_RUNS:-9}
-cmake --build "$build" --target toolkit_bench toolkit_demo_skin >/dev/null
+# The shipped skin package as the installer carries it (skin_package() in
+# cmake/SkinImages.cmake: resources/skin with its pictures rendered at every scale).
+cmake --build "$build" --target toolkit_bench skin_resources_skin >/dev/null
 bench=$build/bench/toolkit_bench.exe
-skin=$build/tools/toolkit_demo/skin.zip
-if ! unzip -l "$skin" 2>/dev/null | grep -q 'Image/BkViewInit.png'; then
-  echo "toolkit bench: note: the skin package has no pictures yet; images drawn: none" >&2
+skin=$build/skins/resources_skin/skin.zip
+if ! 7zz l "$skin" 2>/dev/null | grep -q 'Image/BkViewInit@200.png'; then
+  echo "toolkit bench: $skin lacks the rendered pictures" >&2
+  exit 1
 fi
 
 state=$build/bench-wine

@@ -3,6 +3,9 @@
 // creation of the process, and the peak working set the window added.
 //   toolkit_bench skin <skin.zip> <dpi>     the toolkit: package, layout, images, first frame
 //   toolkit_bench plain <width> <height>    a plain Win32 window of that size, first WM_PAINT
+//   toolkit_bench phases <skin.zip> <dpi>   where the toolkit's start goes, one line per phase:
+//                                           "<phase> <ms>" (COM and GDI+ start, package,
+//                                           layout file, control tree, layout, images, frames)
 #include <windows.h>
 
 #include <psapi.h>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "toolkit/gdiplus_include.h"
+#include "toolkit/image_cache.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -55,10 +59,76 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+bool ReadFileBytes(const wchar_t* path, std::vector<char>& bytes) {
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(f, &size);
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(f);
+    return read == bytes.size();
+}
+
+// The start of a skinned window taken apart, each phase timed on its own, in the order a
+// window goes through them (the images the first view draws are loaded before its first
+// frame here, so that frame's time is the drawing alone).
+int Phases(const wchar_t* skinPath, int dpi) {
+    double t = Now();
+    auto phase = [&t](const char* name) {
+        double now = Now();
+        std::printf("%-34s %8.1f\n", name, now - t);
+        t = now;
+    };
+    std::printf("%-34s %8.1f\n", "process start to main", SinceProcessStart());
+    t = Now();
+    CoInitialize(nullptr);
+    phase("COM initialisation");
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    phase("GDI+ start-up");
+    std::vector<char> bytes;
+    if (!ReadFileBytes(skinPath, bytes)) return 1;
+    t = Now();
+    std::wstring error;
+    auto package = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
+    if (!package) return 1;
+    phase("package open (ZIP directory)");
+    toolkit::SkinModel model;
+    if (!toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error)) return 1;
+    phase("layout file (inflate, XML parse)");
+    {
+        toolkit::ControlHost host(model, package);
+        host.SetDpi(dpi);
+        phase("control tree");
+        SIZE size = host.ScaledWindowSize();
+        host.Layout(size);
+        phase("layout (fonts, text measuring)");
+        const int scale = host.ScalePercent();
+        for (const wchar_t* png : {L"Image/BkViewInit.png"}) host.Images().Get(png, scale);
+        phase("PNG background decode");
+        for (const wchar_t* svg : {L"Image/BtnInstall.svg", L"Image/CheckLicence.svg", L"Image/BkPath.svg",
+                                   L"Image/BtnSelectPath.svg", L"Image/BtnMin.svg", L"Image/BtnClose.svg"})
+            host.Images().Get(svg, scale);
+        phase("SVG sprites rasterised");
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
+        host.Render(pixels.data(), size.cx, size.cy);
+        phase("first frame drawn (text, images)");
+        host.Render(pixels.data(), size.cx, size.cy);
+        phase("second frame drawn");
+    }
+    Gdiplus::GdiplusShutdown(token);
+    CoUninitialize();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) return 2;
+    if (std::wstring(argv[1]) == L"phases") return Phases(argv[2], _wtoi(argv[3]));
     CoInitialize(nullptr);
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
@@ -68,14 +138,7 @@ int wmain(int argc, wchar_t** argv) {
     SIZE_T before = 0;
     if (mode == L"skin") {
         std::vector<char> bytes;
-        HANDLE f = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return 1;
-        LARGE_INTEGER size{};
-        GetFileSizeEx(f, &size);
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-        CloseHandle(f);
+        if (!ReadFileBytes(argv[2], bytes)) return 1;
         int dpi = _wtoi(argv[3]);
         before = WorkingSet(false);
         start = Now();

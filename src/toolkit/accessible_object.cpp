@@ -201,11 +201,18 @@ public:
         }
         return S_OK;
     }
+    // A control that is hidden (a page the tab does not show) or unavailable has no action,
+    // as with standard controls; the window carries it out when the message arrives.
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         if (!Self()) return E_FAIL;
         Control* c = Target(child);
         if (!c) return E_INVALIDARG;
-        return c->DoDefaultAction() ? S_OK : DISP_E_MEMBERNOTFOUND;
+        AccessibleData data;
+        c->Describe(data);
+        if (data.defaultAction.empty() || !c->IsShown() || !c->IsEnabled()) return DISP_E_MEMBERNOTFOUND;
+        if (!tree_->hwnd || !PostMessageW(tree_->hwnd, DefaultActionMessage(), static_cast<WPARAM>(c->AccessibleId()), 0))
+            return E_FAIL;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
@@ -277,6 +284,11 @@ private:
 };
 
 }  // namespace
+
+UINT DefaultActionMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Toolkit.DefaultAction");
+    return message;
+}
 
 IAccessible* CreateAccessibleObject(std::shared_ptr<AccessibleTree> tree, int id) {
     return new AccessibleObject(std::move(tree), id);

@@ -26,4 +26,9 @@ struct AccessibleTree {
 // A new object (reference count 1) for the control of this id; id 0 is the window's client.
 IAccessible* CreateAccessibleObject(std::shared_ptr<AccessibleTree> tree, int id);
 
+// The private message that carries a default action to the window (wParam: the control's
+// accessible id). accDoDefaultAction only posts it, as standard controls answer at once and
+// act afterwards: a screen reader is never held by what the action opens (a message box).
+UINT DefaultActionMessage();
+
 }  // namespace toolkit

@@ -247,7 +247,7 @@ void Control::PaintBkColor(Gdiplus::Graphics& g) {
 
 void Control::PaintImage(Gdiplus::Graphics& g, const ImageSpec& image) {
     if (image.empty() || !host_) return;
-    DrawSkinImage(g, host_->Images(), image, pos_, host_->ScalePercent());
+    DrawSkinImage(g, host_->Images(), image, pos_, host_->ScalePercent(), host_->Frame());
 }
 
 void Control::PaintBorder(Gdiplus::Graphics& g) {

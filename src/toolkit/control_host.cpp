@@ -132,8 +132,11 @@ void ControlHost::Render(std::uint32_t* pixels, int width, int height, const REC
     g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
     g.Clear(Gdiplus::Color(0, 0, 0, 0));
     g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    frame_ = FramePixels{pixels, width, height};
     root_->Paint(g);
     if (focusMark_ && focus_ && focus_->IsShown()) DrawFocusMark(g, focus_->Pos(), scale_);
+    g.Flush(Gdiplus::FlushIntentionSync);
+    frame_ = FramePixels{};
 }
 
 void ControlHost::MouseMove(POINT pt) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/containers.h"
+#include "toolkit/frame_pixels.h"
 #include "toolkit/skin_model.h"
 
 namespace Gdiplus { class Font; class Bitmap; class Graphics; }
@@ -101,6 +102,8 @@ public:
     int TextAdvance(const std::wstring& text, std::size_t count, int fontId);
     // Sets the text quality the skin asks for on a graphics object.
     void PrepareText(Gdiplus::Graphics& g) const;
+    // The pixels of the frame being rendered (null outside Render).
+    const FramePixels* Frame() const { return frame_.pixels ? &frame_ : nullptr; }
     FontTable& Fonts() { return *fonts_; }
     ImageCache& Images() { return *images_; }
     void SetWindow(HostWindow* window) { window_sink_ = window; }
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<Gdiplus::Bitmap> measureSurface_;
     std::unique_ptr<Gdiplus::Graphics> measure_;
     std::vector<Control*> byAccessibleId_;
+    FramePixels frame_;
     WindowSpec window_;
     HostWindow* window_sink_ = nullptr;
     Control* focus_ = nullptr;

@@ -32,84 +32,93 @@ std::string VariantName(const std::string& path, int scalePercent) {
     return path.substr(0, dot) + "@" + std::to_string(scalePercent) + path.substr(dot);
 }
 
-// A premultiplied bitmap that owns its pixels (GDI+ copies them in this constructor form).
-std::unique_ptr<Gdiplus::Bitmap> NewBitmap(int w, int h) {
-    auto bmp = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
-    if (bmp->GetLastStatus() != Gdiplus::Ok) return nullptr;
-    return bmp;
+// Pixels of w x h (zeroed) and a GDI+ bitmap over them. False when they cannot be had.
+bool AllocatePixels(int w, int h, PixelImage& out) {
+    out.bitmap.reset();
+    out.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    out.width = w;
+    out.height = h;
+    out.bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, w * 4, PixelFormat32bppPARGB,
+                                                   reinterpret_cast<BYTE*>(out.pixels.data()));
+    if (out.bitmap->GetLastStatus() == Gdiplus::Ok) return true;
+    out.bitmap.reset();
+    out.pixels.clear();
+    return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Gdiplus::Bitmap> RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent,
-                                              std::wstring* error) {
+bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error) {
     // nanosvg parses in place and needs a terminated copy.
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     NSVGimage* image = nsvgParse(text.data(), "px", 96.0f);
-    if (!image) { if (error) *error = L"is not SVG"; return nullptr; }
+    if (!image) { if (error) *error = L"is not SVG"; return false; }
     float scale = static_cast<float>(scalePercent) / 100.0f;
     float fw = image->width * scale, fh = image->height * scale;
     // NaN fails both comparisons, so it is refused with the rest.
     if (!(fw >= 1.0f && fh >= 1.0f && fw <= ImageCache::kMaxImageSide && fh <= ImageCache::kMaxImageSide)) {
         nsvgDelete(image);
         if (error) *error = L"has an empty, negative or absurd size";
-        return nullptr;
+        return false;
     }
     int w = static_cast<int>(std::lround(fw)), h = static_cast<int>(std::lround(fh));
     std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
     NSVGrasterizer* rast = nsvgCreateRasterizer();
-    if (!rast) { nsvgDelete(image); if (error) *error = L"cannot be rasterised"; return nullptr; }
+    if (!rast) { nsvgDelete(image); if (error) *error = L"cannot be rasterised"; return false; }
     nsvgRasterize(rast, image, 0, 0, scale, rgba.data(), w, h, w * 4);
     nsvgDeleteRasterizer(rast);
     nsvgDelete(image);
 
-    auto bmp = NewBitmap(w, h);
-    if (!bmp) { if (error) *error = L"is too large to hold"; return nullptr; }
-    Gdiplus::Rect all(0, 0, w, h);
-    Gdiplus::BitmapData bits;
-    if (bmp->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppPARGB, &bits) != Gdiplus::Ok) {
-        if (error) *error = L"cannot be rasterised";
-        return nullptr;
-    }
+    if (!AllocatePixels(w, h, out)) { if (error) *error = L"is too large to hold"; return false; }
     // nanosvg writes straight RGBA; GDI+ wants premultiplied BGRA.
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(bits.Scan0) + y * bits.Stride);
-        const unsigned char* src = rgba.data() + static_cast<std::size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, src += 4) {
-            unsigned a = src[3];
-            unsigned r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
-            row[x] = a << 24 | r << 16 | g << 8 | b;
-        }
+    const unsigned char* src = rgba.data();
+    for (std::uint32_t& pixel : out.pixels) {
+        unsigned a = src[3];
+        unsigned r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
+        pixel = a << 24 | r << 16 | g << 8 | b;
+        src += 4;
     }
-    bmp->UnlockBits(&bits);
-    return bmp;
+    return true;
 }
 
-std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const std::uint8_t* data, std::size_t size, std::wstring* error) {
-    if (size == 0 || size > 0x7FFFFFFF) { if (error) *error = L"is empty"; return nullptr; }
+bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error) {
+    if (size == 0 || size > 0x7FFFFFFF) { if (error) *error = L"is empty"; return false; }
     IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
-    if (!stream) { if (error) *error = L"cannot be read"; return nullptr; }
-    std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream));
-    std::unique_ptr<Gdiplus::Bitmap> result;
-    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) {
-        if (error) *error = L"does not decode";
-    } else {
-        int w = static_cast<int>(decoded->GetWidth()), h = static_cast<int>(decoded->GetHeight());
-        if (w < 1 || h < 1 || w > ImageCache::kMaxImageSide || h > ImageCache::kMaxImageSide) {
-            if (error) *error = L"has an empty or absurd size";
-        } else if ((result = NewBitmap(w, h))) {
-            // Drawn into a bitmap of our own so the stream can go and drawing needs no conversion.
-            Gdiplus::Graphics g(result.get());
-            g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-            g.DrawImage(decoded.get(), Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
-        } else if (error) {
-            *error = L"is too large to hold";
+    if (!stream) { if (error) *error = L"cannot be read"; return false; }
+    bool ok = false;
+    {
+        std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream));
+        if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) {
+            if (error) *error = L"does not decode";
+        } else {
+            int w = static_cast<int>(decoded->GetWidth()), h = static_cast<int>(decoded->GetHeight());
+            if (w < 1 || h < 1 || w > ImageCache::kMaxImageSide || h > ImageCache::kMaxImageSide) {
+                if (error) *error = L"has an empty or absurd size";
+            } else if (!AllocatePixels(w, h, out)) {
+                if (error) *error = L"is too large to hold";
+            } else {
+                // The decoder converts straight into our premultiplied pixels: no drawing pass.
+                Gdiplus::Rect all(0, 0, w, h);
+                Gdiplus::BitmapData into{};
+                into.Width = static_cast<UINT>(w);
+                into.Height = static_cast<UINT>(h);
+                into.Stride = w * 4;
+                into.PixelFormat = PixelFormat32bppPARGB;
+                into.Scan0 = out.pixels.data();
+                ok = decoded->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                       PixelFormat32bppPARGB, &into) == Gdiplus::Ok;
+                if (ok) decoded->UnlockBits(&into);
+                else if (error) *error = L"does not decode";
+            }
         }
     }
-    decoded.reset();
     stream->Release();
-    return result;
+    if (!ok) {
+        out.bitmap.reset();
+        out.pixels.clear();
+    }
+    return ok;
 }
 
 ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package) : package_(std::move(package)) {}
@@ -127,9 +136,10 @@ std::unique_ptr<LoadedImage> ImageCache::Load(const std::string& path, int scale
     auto image = std::make_unique<LoadedImage>();
     std::vector<std::uint8_t> bytes;
     std::wstring why;
+    PixelImage pixels;
     if (EndsWithNoCase(path, ".svg")) {
         image->entry = path;
-        if (package_->Read(path, bytes, &why)) image->bitmap = RasteriseSvg(bytes.data(), bytes.size(), scalePercent, &why);
+        if (package_->Read(path, bytes, &why)) RasteriseSvg(bytes.data(), bytes.size(), scalePercent, pixels, &why);
         image->scaled = true;
     } else {
         std::string variant = VariantName(path, scalePercent);
@@ -139,8 +149,13 @@ std::unique_ptr<LoadedImage> ImageCache::Load(const std::string& path, int scale
         } else {
             image->entry = path;
         }
-        if (package_->Read(image->entry, bytes, &why)) image->bitmap = DecodeBitmap(bytes.data(), bytes.size(), &why);
+        if (package_->Read(image->entry, bytes, &why)) DecodeBitmap(bytes.data(), bytes.size(), pixels, &why);
     }
+    // The vector's buffer moves with it, so the bitmap still points at it.
+    image->pixels = std::move(pixels.pixels);
+    image->width = pixels.width;
+    image->height = pixels.height;
+    image->bitmap = std::move(pixels.bitmap);
     if (!image->bitmap) {
         // Read() names the entry in its reason; the decoders do not.
         if (why.rfind(L"\"", 0) != 0) why = L"\"" + platform::Utf8ToWide(image->entry) + L"\" " + why;

@@ -3,17 +3,29 @@
 // scale. Missing or undecodable images are remembered as missing and draw nothing.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/gdiplus_include.h"
 #include "toolkit/skin_package.h"
 
 namespace toolkit {
 
+// A decoded image: premultiplied BGRA pixels, top-down, that the cache owns, and a GDI+
+// bitmap over the same memory for drawing that scales or blends.
+struct PixelImage {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;  // declared last: goes before its pixels
+};
+
 struct LoadedImage {
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;  // 32-bit premultiplied ARGB
+    std::vector<std::uint32_t> pixels;        // premultiplied BGRA, width x height
+    int width = 0, height = 0;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;  // over pixels, 32-bit premultiplied ARGB
     bool scaled = false;                      // drawn for the scale (a variant or an SVG)
     std::string entry;                        // the package entry it came from
 };
@@ -36,11 +48,10 @@ private:
     std::map<std::pair<std::wstring, int>, std::unique_ptr<LoadedImage>> cache_;
 };
 
-// Rasterises SVG text at scale/100 of its own size into a premultiplied bitmap. Null, with a
+// Rasterises SVG text at scale/100 of its own size into premultiplied pixels. False, with a
 // reason, for text that is not SVG or whose size is empty, negative or absurd.
-std::unique_ptr<Gdiplus::Bitmap> RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent,
-                                              std::wstring* error);
-// Decodes PNG, JPEG, BMP or GIF bytes into a premultiplied bitmap.
-std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const std::uint8_t* data, std::size_t size, std::wstring* error);
+bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error);
+// Decodes PNG, JPEG, BMP or GIF bytes into premultiplied pixels.
+bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error);
 
 }  // namespace toolkit

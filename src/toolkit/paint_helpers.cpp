@@ -4,6 +4,40 @@
 #include "toolkit/image_cache.h"
 
 namespace toolkit {
+namespace {
+
+// Each 8-bit channel of c times f / 255, rounded.
+std::uint32_t ScaleChannels(std::uint32_t c, unsigned f) {
+    std::uint32_t rb = (c & 0x00FF00FFu) * f + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((c >> 8) & 0x00FF00FFu) * f + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Blends src (a rectangle of the image) over the frame at dst's top-left, inside clip:
+// premultiplied "source over", as GDI+ composites.
+void BlendOneToOne(const LoadedImage& image, RECT src, POINT dst, RECT clip, const FramePixels& frame) {
+    RECT bounds{0, 0, frame.width, frame.height};
+    IntersectRect(&clip, &clip, &bounds);
+    RECT target{dst.x, dst.y, dst.x + (src.right - src.left), dst.y + (src.bottom - src.top)};
+    if (!IntersectRect(&target, &target, &clip)) return;
+    src.left += target.left - dst.x;
+    src.top += target.top - dst.y;
+    const int w = target.right - target.left;
+    for (int y = target.top; y < target.bottom; ++y) {
+        const std::uint32_t* from = image.pixels.data() + static_cast<std::size_t>(src.top + y - target.top) * image.width + src.left;
+        std::uint32_t* to = frame.pixels + static_cast<std::size_t>(y) * frame.width + target.left;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t s = from[x];
+            unsigned a = s >> 24;
+            if (a == 255) to[x] = s;
+            else if (a != 0) to[x] = s + ScaleChannels(to[x], 255 - a);
+        }
+    }
+}
+
+}  // namespace
 
 void AddRoundRect(Gdiplus::GraphicsPath& path, const RECT& rc, int ew, int eh) {
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
@@ -21,7 +55,8 @@ void AddRoundRect(Gdiplus::GraphicsPath& path, const RECT& rc, int ew, int eh) {
     path.CloseFigure();
 }
 
-bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& image, const RECT& rc, int scale) {
+bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& image, const RECT& rc, int scale,
+                   const FramePixels* frame) {
     const LoadedImage* loaded = images.Get(image.file, scale);
     if (!loaded) return false;
     Gdiplus::Bitmap* bmp = loaded->bitmap.get();
@@ -39,6 +74,15 @@ bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& im
     int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
 
+    bool exact = sw == dw && sh == dh;
+    if (frame && frame->pixels && exact && !image.mask && image.fade >= 255 && g.IsClipEmpty() == FALSE) {
+        // The clips the controls set are rectangles, so their bounds are the clip.
+        Gdiplus::Rect c;
+        g.GetClipBounds(&c);
+        g.Flush(Gdiplus::FlushIntentionSync);  // what GDI+ drew so far lies below
+        BlendOneToOne(*loaded, src, POINT{dst.left, dst.top}, RECT{c.X, c.Y, c.X + c.Width, c.Y + c.Height}, *frame);
+        return true;
+    }
     Gdiplus::ImageAttributes attributes;
     // Scaled cells must not pick up their neighbours' pixels at the edges.
     attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
@@ -48,7 +92,6 @@ bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& im
                                    {0, 0, 0, image.fade / 255.0f, 0}, {0, 0, 0, 0, 1}}};
         attributes.SetColorMatrix(&m);
     }
-    bool exact = sw == dw && sh == dh;
     g.SetInterpolationMode(exact ? Gdiplus::InterpolationModeNearestNeighbor : Gdiplus::InterpolationModeHighQualityBicubic);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     g.DrawImage(bmp, Gdiplus::Rect(dst.left, dst.top, dw, dh), src.left, src.top, sw, sh, Gdiplus::UnitPixel,

@@ -63,7 +63,7 @@ void Progress::Paint(Gdiplus::Graphics& g) {
     g.GetClip(&old);
     g.SetClip(Gdiplus::Rect(filled.left, filled.top, filled.right - filled.left, filled.bottom - filled.top),
               Gdiplus::CombineModeIntersect);
-    DrawSkinImage(g, host_->Images(), foreImage_, pos_, host_->ScalePercent());
+    DrawSkinImage(g, host_->Images(), foreImage_, pos_, host_->ScalePercent(), host_->Frame());
     g.SetClip(&old);
 }
 

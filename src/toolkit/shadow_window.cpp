@@ -54,14 +54,22 @@ void ShadowWindow::Render(int width, int height, int margin) {
     if (dib && bits) {
         auto* px = static_cast<std::uint32_t*>(bits);
         int left = margin, top = margin - kShadowOffsetY, right = width - margin, bottom = height - margin + kShadowOffsetY;
+        auto shade = [&](int dx, int dy) {
+            double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+            double t = d >= margin ? 0 : 1 - d / margin;
+            return static_cast<std::uint32_t>(kShadowAlpha * t * t) << 24;  // premultiplied black
+        };
+        // Only the band around the window is shaded; inside it the shadow is clear (the
+        // section starts zeroed), which keeps a 200 % window's shadow to a few milliseconds.
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int dx = std::max({left - x, 0, x - (right - 1)});
-                int dy = std::max({top - y, 0, y - (bottom - 1)});
-                double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                double a = (dx == 0 && dy == 0) ? 0 : (d >= margin ? 0 : kShadowAlpha * std::pow(1 - d / margin, 2));
-                px[y * width + x] = static_cast<std::uint32_t>(a) << 24;  // premultiplied black
+            int dy = std::max({top - y, 0, y - (bottom - 1)});
+            std::uint32_t* row = px + static_cast<std::size_t>(y) * width;
+            if (dy > 0) {
+                for (int x = 0; x < width; ++x) row[x] = shade(std::max({left - x, 0, x - (right - 1)}), dy);
+                continue;
             }
+            for (int x = 0; x < std::min(left, width); ++x) row[x] = shade(left - x, 0);
+            for (int x = std::max(right, 0); x < width; ++x) row[x] = shade(x - (right - 1), 0);
         }
         HGDIOBJ old = SelectObject(mem, dib);
         POINT src{0, 0};

@@ -215,8 +215,12 @@ void WindowImplBase::UpdateToolTip(POINT pt) {
 
 void WindowImplBase::ShowWindow(bool show, bool takeFocus) {
     if (!hwnd_) return;
+    // A layered window gets its frame before it is mapped: it appears drawn, and does not
+    // wait for its shadow, which is drawn while it is being shown.
+    const bool layered = (GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    if (show && layered) Present();
     ::ShowWindow(hwnd_, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
-    if (show) Present();
+    if (show && !layered) Present();
 }
 
 void WindowImplBase::CenterWindow() {
@@ -437,6 +441,13 @@ void WindowImplBase::OnTimerMessage(UINT_PTR key) {
 
 void WindowImplBase::OnFocusChanged(Control*) { UpdateImeWindow(); }
 
+// A screen reader's default action, now that it arrives: the control may have gone, been
+// hidden or disabled since it was asked for.
+void WindowImplBase::RunDefaultAction(int accessibleId) {
+    Control* control = host_ ? host_->ControlByAccessibleId(accessibleId) : nullptr;
+    if (control && control->IsShown() && control->IsEnabled()) control->DoDefaultAction();
+}
+
 void WindowImplBase::OnAccessibleEvent(DWORD event, Control* control) {
     if (!hwnd_) return;
     LONG child = control && control != host_->Root() ? -control->AccessibleId() : CHILDID_SELF;
@@ -474,7 +485,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     LRESULT r = MessageHook(msg, wParam, lParam, handled);
     if (handled) return r;
-    if (msg >= WM_USER && msg != RenderMessage()) {
+    if (msg >= WM_USER && msg != RenderMessage() && msg != DefaultActionMessage()) {
         r = HandleCustomMessage(msg, wParam, lParam, handled);
         if (handled) return r;
     }
@@ -486,10 +497,16 @@ LRESULT WindowImplBase::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) 
         if (renderPending_) Present();
         return 0;
     }
+    if (msg == DefaultActionMessage()) {
+        RunDefaultAction(static_cast<int>(wParam));
+        return 0;
+    }
     switch (msg) {
         case WM_NCCALCSIZE:
-            if (wParam) return 0;  // the whole window is client area
-            break;
+            // The skin draws the whole window, whatever frame its style asks Windows for (a
+            // caption and a system menu make the taskbar and Alt+F4 treat it as a normal
+            // window): the client area is the window rectangle, at creation too (wParam 0).
+            return 0;
         case WM_NCACTIVATE:
             return TRUE;  // no frame to redraw
         case WM_NCHITTEST: {

@@ -106,6 +106,7 @@ private:
     void CreateToolTip();
     void UpdateToolTip(POINT pt);
     void OnTimerMessage(UINT_PTR id);
+    void RunDefaultAction(int accessibleId);
 
     struct TimerEntry { Control* control; UINT id; UINT_PTR key; };
     struct Frame;

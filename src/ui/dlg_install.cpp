@@ -156,8 +156,6 @@ void CDlgInstall::OnSelectPath() {
 
 void CDlgInstall::OnInstallClicked() {
     if (stage_ != Stage::kChoosing || !pathBox_) return;
-    // A disabled button can still be pressed through the accessibility interface.
-    if (installButton_ && !installButton_->IsEnabled()) return;
     std::wstring path = pathBox_->Text();
     if (!IsUsableFolder(path)) {
         MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
@@ -237,12 +235,6 @@ bool CDlgInstall::AllowSystemClose() {
 }
 
 LRESULT CDlgInstall::MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    // The window has a caption and a system menu (so the taskbar and Alt+F4 treat it as a
-    // normal window) but draws everything itself: the client area is the whole window.
-    if (msg == WM_NCCALCSIZE) {
-        handled = true;
-        return 0;
-    }
     if (msg == WM_CLOSE && wParam != kCloseDone && wParam != kCloseCancelled && !AllowSystemClose()) {
         handled = true;
         return 0;

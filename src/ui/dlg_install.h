@@ -49,8 +49,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Where the window is; each handler acts only in the stage it belongs to, so a hidden
-    // control pressed through the accessibility interface cannot act out of turn.
+    // Where the window is; each handler acts only in the stage it belongs to, so a click
+    // queued before the view changed (a second press, a screen reader's action) cannot act
+    // out of turn.
     enum class Stage { kChoosing, kInstalling, kCompleted, kLaunched };
 
     // The first view (dlg_install.cpp).

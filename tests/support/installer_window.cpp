@@ -48,12 +48,6 @@ AccessibleNode Describe(IAccessible* object) {
     return node;
 }
 
-// COM for one helper thread.
-struct ComApartment {
-    ComApartment() { CoInitialize(nullptr); }
-    ~ComApartment() { CoUninitialize(); }
-};
-
 bool Sleepy(DWORD ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return true;
@@ -84,14 +78,6 @@ BOOL CALLBACK FindPicker(HWND window, LPARAM param) {
     if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || !GetDlgItem(window, kFileNameBoxId) ||
         !OwnedByOurChild(window))
         return TRUE;
-    *reinterpret_cast<HWND*>(param) = window;
-    return FALSE;
-}
-
-BOOL CALLBACK FindOurDialog(HWND window, LPARAM param) {
-    wchar_t className[32] = {};
-    GetClassNameW(window, className, 32);
-    if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || !OwnedByOurChild(window)) return TRUE;
     *reinterpret_cast<HWND*>(param) = window;
     return FALSE;
 }
@@ -255,45 +241,21 @@ std::optional<AccessibleNode> InstallerRun::Read(long role, const std::wstring& 
     return copy;
 }
 
-// A pressed control's handler either returns soon or opens a dialog of our child (a message
-// box, the folder picker), which keeps the call waiting until the dialog is answered: then
-// the call is left to finish on its own.
-bool InstallerRun::Settle(std::future<bool> pressed) {
-    for (int waited = 0; waited < 5000; waited += 20) {
-        if (pressed.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) return pressed.get();
-        HWND dialog = nullptr;
-        EnumWindows(FindOurDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (dialog) break;
-    }
-    std::thread([p = std::move(pressed)]() mutable { p.wait(); }).detach();
-    return true;
-}
-
-// The action runs on a thread of its own: a handler that opens a modal box keeps the call
-// from returning until the box is answered, which the test's thread does meanwhile.
+// The window answers a default action at once and carries it out from its own queue, so a
+// handler that opens a dialog (a message box, the folder picker) never holds this call.
 bool InstallerRun::Press(long role, const std::wstring& name) {
-    HWND window = window_;
-    auto pressed = std::async(std::launch::async, [window, role, name] {
-        ComApartment com;
-        AccessibleTree tree(window);
-        const AccessibleNode* node = tree.Find(role, name);
-        return node && SUCCEEDED(node->object->accDoDefaultAction(Self()));
-    });
-    return Settle(std::move(pressed));
+    AccessibleTree tree(window_);
+    const AccessibleNode* node = tree.Find(role, name);
+    return node && SUCCEEDED(node->object->accDoDefaultAction(Self()));
 }
 
 bool InstallerRun::PressFolderButton() {
-    HWND window = window_;
-    auto pressed = std::async(std::launch::async, [window] {
-        ComApartment com;
-        AccessibleTree tree(window);
-        const AccessibleNode* edit = nullptr;
-        for (const AccessibleNode& node : tree.Nodes())
-            if (node.role == ROLE_SYSTEM_TEXT && node.Shown()) edit = &node;
-        const AccessibleNode* button = edit ? tree.FindInside(ROLE_SYSTEM_PUSHBUTTON, *edit) : nullptr;
-        return button && SUCCEEDED(button->object->accDoDefaultAction(Self()));
-    });
-    return Settle(std::move(pressed));
+    AccessibleTree tree(window_);
+    const AccessibleNode* edit = nullptr;
+    for (const AccessibleNode& node : tree.Nodes())
+        if (node.role == ROLE_SYSTEM_TEXT && node.Shown()) edit = &node;
+    const AccessibleNode* button = edit ? tree.FindInside(ROLE_SYSTEM_PUSHBUTTON, *edit) : nullptr;
+    return button && SUCCEEDED(button->object->accDoDefaultAction(Self()));
 }
 
 bool InstallerRun::Focus(long role, const std::wstring& name) {

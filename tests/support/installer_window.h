@@ -73,7 +73,8 @@ public:
                  const std::function<bool(const AccessibleNode&)>& condition = {}, DWORD timeoutMs = 20000);
     // A fresh look at one shown control.
     std::optional<AccessibleNode> Read(long role, const std::wstring& name);
-    // Carries out the default action of the shown control of the role and name.
+    // Asks for the default action of the shown control of the role and name; the window
+    // carries it out from its queue (true when it accepted the request).
     bool Press(long role, const std::wstring& name);
     // Moves the keyboard focus to the shown control of the role and name.
     bool Focus(long role, const std::wstring& name);
@@ -114,8 +115,6 @@ public:
     const debugrun::ProcessResult& Result();
 
 private:
-    bool Settle(std::future<bool> pressed);
-
     std::future<debugrun::ProcessResult> run_;
     std::optional<debugrun::ProcessResult> result_;
     HWND window_ = nullptr;

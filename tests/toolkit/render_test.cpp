@@ -220,16 +220,29 @@ TEST(Render, RunTimeNumberBoxWithBordersAndCornerEllipse) {
     r.Render();  // nothing left points at the removed controls
 }
 
-TEST(Render, RealPackageWhenItsPicturesAreInTheTree) {
-    ZipBuilder zip = ShippedPackage();
-    if (!zip.Has("Image/BkViewInit.png")) GTEST_SKIP() << "resources/skin has no pictures yet";
+// The shipped package as the installer carries it (its pictures rendered by the build): each
+// view at each scale is opaque where its background lies, and every background comes from
+// the file made for that scale at that scale's size.
+TEST(Render, ShippedPackageAsTheBuildMakesIt) {
+    const Bytes bytes = ShippedPackageAsBuilt();
+    ASSERT_FALSE(bytes.empty()) << "the build writes the shipped skin package";
+    const char* const backgrounds[] = {"Image/BkViewInit", "Image/InstallBk0", "Image/BkViewComplete"};
     for (int scale : kScales) {
-        Rendered r(scale, zip);
+        SCOPED_TRACE(scale);
+        Rendered r(scale, bytes);
         for (int page = 0; page < 3; ++page) {
             r.Show(page);
             Frame f = r.Render();
             SavePng(f.pixels, f.size, std::wstring(L"shipped-") + kViews[page] + L"-" + std::to_wstring(scale));
-            EXPECT_EQ(f.At(r.px(300), r.px(200)) >> 24, 255u) << "view " << page << " at " << scale;
+            for (POINT probe : {POINT{300, 200}, POINT{5, 150}, POINT{595, 455}})
+                EXPECT_EQ(f.At(r.px(probe.x), r.px(probe.y)) >> 24, 255u)
+                    << "view " << page << " at " << probe.x << "," << probe.y;
+            const std::string file = std::string(backgrounds[page]) + ".png";
+            const toolkit::LoadedImage* image = r.host().Images().Get(std::wstring(file.begin(), file.end()), scale);
+            ASSERT_NE(image, nullptr) << file;
+            EXPECT_EQ(image->entry, scale == 100 ? file : std::string(backgrounds[page]) + "@" + std::to_string(scale) + ".png");
+            EXPECT_EQ(static_cast<int>(image->bitmap->GetWidth()), r.px(600));
+            EXPECT_EQ(static_cast<int>(image->bitmap->GetHeight()), r.px(460));
         }
     }
 }

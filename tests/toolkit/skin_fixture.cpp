@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "test_paths.h"
+#include "toolkit_test_paths.h"
 #include "toolkit/gdiplus_include.h"
 
 namespace toolkitfixture {
@@ -104,9 +105,7 @@ std::string MakeStripSvg(int w, int h, const std::vector<std::string>& colours) 
     return svg.str();
 }
 
-Bytes ReadSourceFile(const std::string& relativePath) {
-    std::wstring path = std::wstring(TEST_SOURCE_DIR) + L"\\";
-    for (char c : relativePath) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+Bytes ReadFileBytes(const std::wstring& path) {
     Bytes out;
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return out;
@@ -118,6 +117,12 @@ Bytes ReadSourceFile(const std::string& relativePath) {
     out.resize(read);
     CloseHandle(f);
     return out;
+}
+
+Bytes ReadSourceFile(const std::string& relativePath) {
+    std::wstring path = std::wstring(TEST_SOURCE_DIR) + L"\\";
+    for (char c : relativePath) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return ReadFileBytes(path);
 }
 
 std::string ReadSourceText(const std::string& relativePath) {
@@ -163,32 +168,7 @@ ZipBuilder MakeShippedLayoutWithFixtureImages() {
     return zip;
 }
 
-ZipBuilder ShippedPackage() {
-    ZipBuilder zip;
-    std::wstring root = std::wstring(TEST_SOURCE_DIR) + L"\\resources\\skin";
-    std::vector<std::wstring> folders{L""};
-    while (!folders.empty()) {
-        std::wstring rel = folders.back();
-        folders.pop_back();
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((root + L"\\" + rel + L"*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) continue;
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                folders.push_back(rel + name + L"\\");
-                continue;
-            }
-            std::string path;
-            for (wchar_t c : rel + name) path += c == L'\\' ? '/' : static_cast<char>(c);
-            std::string source = "resources/skin/" + path;
-            zip.Add(path, ReadSourceFile(source));
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    return zip;
-}
+Bytes ShippedPackageAsBuilt() { return ReadFileBytes(TOOLKIT_SHIPPED_SKIN_ZIP); }
 
 std::wstring SavePng(const std::vector<std::uint32_t>& pixels, SIZE size, const std::wstring& name) {
     std::wstring folder = std::wstring(TEST_BINARY_DIR) + L"\\test-output";

@@ -33,6 +33,8 @@ Bytes MakeImage(int w, int h, const std::function<std::uint32_t(int, int)>& colo
 // An SVG w x h of `cells` equal vertical strips, strip i filled with colours[i] ("#rrggbb").
 std::string MakeStripSvg(int w, int h, const std::vector<std::string>& colours);
 
+// A whole file; empty when it cannot be read.
+Bytes ReadFileBytes(const std::wstring& path);
 // A file of the source tree, e.g. "resources/skin/Layout/Layout.xml".
 Bytes ReadSourceFile(const std::string& relativePath);
 std::string ReadSourceText(const std::string& relativePath);
@@ -40,8 +42,9 @@ std::string ReadSourceText(const std::string& relativePath);
 // The shipped layout and fonts with fixture images of the listed names, sizes and cells.
 // Colours of the fixture: see skin_fixture.cpp (kColour*).
 ZipBuilder ShippedLayoutWithFixtureImages();
-// Every file of resources/skin as it is in the tree (the real pictures once they are there).
-ZipBuilder ShippedPackage();
+// The shipped skin package exactly as the build makes it (resources/skin with the pictures
+// rendered from their sources), as the installer carries it.
+Bytes ShippedPackageAsBuilt();
 
 // Writes premultiplied BGRA pixels as a PNG under the build tree's test output folder;
 // returns the path written.

@@ -1,7 +1,10 @@
 // The skinned window as people use it, under Xvfb with real input (SendInput): clicks and
 // notifications, the keyboard alone (Tab order, Space, Enter, typing, the clipboard with a
-// Chinese path), timers, the caption, minimise, DPI changes and centring.
+// Chinese path), timers, the caption, minimise, DPI changes and centring; screen readers'
+// default actions; the client area under a captioned style.
 #include <gtest/gtest.h>
+
+#include <oleacc.h>
 
 #include <atomic>
 #include <functional>
@@ -206,6 +209,43 @@ TEST_F(WindowTest, ClicksRaiseNotificationsAndOptionsToggle) {
     EXPECT_FALSE(Saw(L"click", L"BtnInstall"));
 }
 
+// A screen reader's default action is refused for a control that is hidden (on a page the
+// tab does not show) or disabled, as standard controls refuse it. Otherwise the call answers
+// at once and the window carries the action out when its queue gets there, so a handler that
+// opens a message box never holds the caller; a control disabled in between does nothing.
+TEST_F(WindowTest, ScreenReaderActionsAreQueuedAndOnlyForShownEnabledControls) {
+    IAccessible* root = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(hwnd_, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&root)), S_OK);
+    auto press = [&](const wchar_t* name) {
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = -Find(name)->AccessibleId();  // a control's own id, as WinEvents name it
+        return root->accDoDefaultAction(child);
+    };
+    auto clicks = [&] {
+        int n = 0;
+        for (const auto& [type, name] : window_.seen) n += type == L"click" && name == L"BtnInstall";
+        return n;
+    };
+    window_.seen.clear();
+    EXPECT_EQ(press(L"BtnInstall"), S_OK);
+    EXPECT_EQ(clicks(), 0) << "the click runs after the call has returned, not inside it";
+    EXPECT_TRUE(PumpUntil([&] { return clicks() == 1; }));
+
+    EXPECT_EQ(press(L"BtnStart"), DISP_E_MEMBERNOTFOUND) << "a button of a page the tab does not show";
+    Find(L"BtnInstall")->SetEnabled(false);
+    EXPECT_EQ(press(L"BtnInstall"), DISP_E_MEMBERNOTFOUND) << "a disabled button";
+    Find(L"BtnInstall")->SetEnabled(true);
+    EXPECT_EQ(press(L"BtnInstall"), S_OK);
+    Find(L"BtnInstall")->SetEnabled(false);  // before the queued action arrives
+    EXPECT_EQ(press(L"CheckLicence"), S_OK);  // queued behind it: marks when the queue got there
+    EXPECT_TRUE(PumpUntil([&] { return Saw(L"selectchanged", L"CheckLicence"); }));
+    EXPECT_EQ(clicks(), 1) << "no click from the button disabled before its action arrived";
+    EXPECT_FALSE(Saw(L"click", L"BtnStart"));
+    root->Release();
+}
+
 TEST_F(WindowTest, KeyboardAloneTabOrderSpaceAndEnter) {
     const wchar_t* order[] = {L"BtnInstall", L"CheckLicence", L"BtnLicenceLink", L"EditInstallPath",
                               L"BtnSelectPath", L"ShouldStartWithWindowsChk", L"StartMenuShortcutChk", L"BtnInstall"};
@@ -396,6 +436,33 @@ TEST_F(WindowTest, CentredOnTheWorkArea) {
     EXPECT_EQ(toolkit::SnapDpi(143), 120);
     EXPECT_EQ(toolkit::SnapDpi(300), 192);
     EXPECT_EQ(toolkit::SnapDpi(72), 72);
+}
+
+// A style with a caption and a system menu (as the installer has, so the taskbar and Alt+F4
+// treat it as a normal window) still leaves the whole window to the skin, from creation on.
+TEST(WindowCreation, ACaptionedStyleLeavesTheWholeWindowToTheSkin) {
+    Bytes bytes = ShippedLayoutWithFixtureImages().Build();
+    std::wstring error;
+    toolkit::SetSkinPackage(toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error));
+    {
+        TestWindow window;
+        ASSERT_NE(window.Create(nullptr, L"captioned", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0), nullptr);
+        auto expectWholeWindow = [&](const char* when) {
+            RECT client{}, frame{};
+            GetClientRect(window.GetHWND(), &client);
+            GetWindowRect(window.GetHWND(), &frame);
+            EXPECT_EQ(client.right, 600) << when;
+            EXPECT_EQ(client.bottom, 460) << when;
+            EXPECT_EQ(frame.right - frame.left, 600) << when;
+            EXPECT_EQ(frame.bottom - frame.top, 460) << when;
+        };
+        expectWholeWindow("created");
+        EXPECT_EQ(window.FindControl(L"BtnInstall")->Pos().top, 240) << "laid out in the whole height";
+        window.ShowWindow(true, false);
+        SetWindowPos(window.GetHWND(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        expectWholeWindow("shown, frame recalculated");
+    }
+    toolkit::SetSkinPackage(nullptr);
 }
 
 TEST(WindowCreation, NoWindowFromABrokenSkin) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/exit_codes.h"
+#include "ui/install_folder.h"
 #include "error_box.h"
 #include "install_test_support.h"
 #include "installer_window.h"
@@ -246,6 +247,53 @@ TEST_F(InstallerWindow, RefusesTooLittleFreeSpaceAfterCreatingTheFolder) {
     EXPECT_TRUE(StillOnFirstView());
     EXPECT_TRUE(fs::is_directory(folders_->install)) << "the folder was created before the space check";
     EXPECT_FALSE(Has(Probe(), "BeforeInstall"));
+}
+
+// A need that is not a whole number of bytes asks for no space: the install goes ahead, and
+// a debug line names the value.
+TEST_F(InstallerWindow, ANeedThatIsNoNumberAsksForNoSpace) {
+    env_.Set(L"WINDOW_TEST_NEED_BYTES", L"lots");
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();  // the install view stays until the test has seen it
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView()) << "the install started";
+    EXPECT_FALSE(installer.BoxShown(L"提示"));
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_TRUE(Has(Probe(), "BeforeComplete"));
+    EXPECT_TRUE(debugrun::HasLine(installer.Result(),
+                                  L"ky global_need_disk_space \"lots\" is not a number of bytes: no space is required"));
+}
+
+// Free space equal to the need is enough; one byte more is refused. The drive is S:, which
+// the test's runner maps to a filesystem nothing writes to (/dev), so its free space holds
+// still between this reading and the window's; C: shares its disk with the machine's builds.
+TEST_F(InstallerWindow, FreeSpaceEqualToTheNeedIsEnough) {
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", &available, &total, &free)) << "the runner maps drive S:";
+    ASSERT_GT(free.QuadPart, 0u);
+
+    env_.Set(L"WINDOW_TEST_NEED_BYTES", std::to_wstring(free.QuadPart + 1));
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(L"S:\\"));
+    PressInstall();
+    AnswerBox(L"提示", ui::NotEnoughSpaceText(free.QuadPart + 1), IDOK);
+    EXPECT_TRUE(StillOnFirstView()) << "one byte more than the drive has free";
+    installer_.reset();
+
+    env_.Set(L"WINDOW_TEST_NEED_BYTES", std::to_wstring(free.QuadPart));
+    InstallerRun& equal = Start();
+    ASSERT_TRUE(equal.SetPath(L"S:\\"));
+    PressInstall();
+    ASSERT_TRUE(WaitForCompletionView()) << "exactly the free space";
+    EXPECT_FALSE(equal.BoxShown(L"提示"));
+    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=S:\\"));
+    ULARGE_INTEGER after{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", nullptr, nullptr, &after));
+    EXPECT_EQ(after.QuadPart, free.QuadPart) << "the drive's free space moved during the test";
 }
 
 // The close button and Alt+F4 ask on the first view (Cancel keeps the window, OK ends the

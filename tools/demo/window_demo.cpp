@@ -7,8 +7,10 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "installer_window.h"
 
@@ -19,6 +21,15 @@ void Say(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
     std::printf("%s\n", utf8.c_str());
     std::fflush(stdout);
+}
+
+// Whether two captures of the window differ in more than a few pixels (a new view, not a
+// caret).
+bool Differs(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return !a.empty();
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) different += a[i] != b[i];
+    return different > a.size() / 20;
 }
 
 int Fail(const std::wstring& what) {
@@ -46,12 +57,21 @@ int wmain(int argc, wchar_t** argv) {
         installer.SaveScreenshot(folder + L"\\1-first-view.png");
 
         Say(L"pressing 快速安装 (install)");
+        SIZE size{};
+        const std::vector<std::uint32_t> firstView = installer.CapturePixels(size);
         installer.Press(ROLE_SYSTEM_PUSHBUTTON, L"快速安装");
-        if (!installer.WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"")) return Fail(L"no install view");
-        // At once: the sample install takes only a few seconds.
-        if (auto bar = installer.ReadAll(ROLE_SYSTEM_PROGRESSBAR); !bar.empty())
-            Say(L"install view: progress " + bar.front().value);
+        // The sample installs in a second or two, less than a walk of the accessibility tree
+        // may take on a busy machine: the screen is watched instead, and the first frame
+        // after the first view's is the install view's.
+        bool changed = false;
+        for (int i = 0; i < 3000 && !changed; ++i) {
+            SIZE now{};
+            changed = Differs(installer.CapturePixels(now), firstView);
+            if (!changed) Sleep(10);
+        }
+        if (!changed) return Fail(L"no install view");
         installer.SaveScreenshot(folder + L"\\2-install-view.png");
+        Say(L"install view shown");
 
         if (!installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, L"立即体验", {}, 180000)) return Fail(L"no completion view");
         Say(L"completion view: the install finished");
