@@ -79,7 +79,7 @@ function(add_installer name)
             ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh
     COMMENT "Packing payload for ${name}" VERBATIM)
 
-  string(REPLACE "." "," version_commas ${A_VERSION})
+  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Setup "${name}.exe")
   set(rc ${work}/${name}.rc)
   file(WRITE ${rc}.in "#include <winver.h>
 GLOBAL_VAR.LUAC LUA \"${work}/GLOBAL_VAR.LUAC\"
@@ -87,33 +87,7 @@ INSTSCRIPT.LUAC LUA \"${work}/INSTSCRIPT.LUAC\"
 UNINSTSCRIPT.LUAC LUA \"${work}/UNINSTSCRIPT.LUAC\"
 249 ZIP \"${skin_zip}\"
 APP.7Z _7Z \"${work}/APP.7Z\"
-128 ICON \"${A_ICON}\"
-1 24 \"${INSTALLER_MANIFEST}\"
-1 VERSIONINFO
-FILEVERSION ${version_commas}
-PRODUCTVERSION ${version_commas}
-FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
-FILEFLAGS 0
-FILEOS VOS_NT_WINDOWS32
-FILETYPE VFT_APP
-FILESUBTYPE VFT2_UNKNOWN
-BEGIN
-  BLOCK \"StringFileInfo\"
-  BEGIN
-    BLOCK \"080404b0\"
-    BEGIN
-      VALUE \"FileDescription\", \"Setup\"
-      VALUE \"FileVersion\", \"${A_VERSION}\"
-      VALUE \"ProductVersion\", \"${A_VERSION}\"
-      VALUE \"OriginalFilename\", \"${name}.exe\"
-    END
-  END
-  BLOCK \"VarFileInfo\"
-  BEGIN
-    VALUE \"Translation\", 0x804, 1200
-  END
-END
-")
+${exe_resources}")
   configure_file(${rc}.in ${rc} COPYONLY)
   set_source_files_properties(${rc} PROPERTIES
     OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON};${INSTALLER_MANIFEST}")
@@ -175,23 +149,11 @@ function(joined_lua_source output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()
 
-# add_uninstaller(<name> ICON <file.ico> [VERSION a.b.c.d] [OUTPUT_NAME <name>]): the
-# product's uninstaller, built from the same engine with its own entry routine. It carries
-# no script: it reads the two the install writes beside it (Uninst.dar0, Uninst.dar1).
-function(add_uninstaller name)
-  cmake_parse_arguments(A "" "ICON;VERSION;OUTPUT_NAME" "" ${ARGN})
-  if(NOT A_ICON)
-    message(FATAL_ERROR "add_uninstaller(${name}): ICON is required")
-  endif()
-  if(NOT A_VERSION)
-    set(A_VERSION 1.0.0.0)
-  endif()
-  string(REPLACE "." "," version_commas ${A_VERSION})
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
-  file(MAKE_DIRECTORY ${work})
-  set(rc ${work}/${name}.rc)
-  file(WRITE ${rc}.in "#include <winver.h>
-128 ICON \"${A_ICON}\"
+# _exe_resources(<out> <icon> <a.b.c.d> <description> <original file name>): the resource
+# script text every engine executable carries: its icon, the manifest and its version block.
+function(_exe_resources out icon version description original_name)
+  string(REPLACE "." "," version_commas ${version})
+  set(${out} "128 ICON \"${icon}\"
 1 24 \"${INSTALLER_MANIFEST}\"
 1 VERSIONINFO
 FILEVERSION ${version_commas}
@@ -206,10 +168,10 @@ BEGIN
   BEGIN
     BLOCK \"080404b0\"
     BEGIN
-      VALUE \"FileDescription\", \"Uninstall\"
-      VALUE \"FileVersion\", \"${A_VERSION}\"
-      VALUE \"ProductVersion\", \"${A_VERSION}\"
-      VALUE \"OriginalFilename\", \"Uninstall.exe\"
+      VALUE \"FileDescription\", \"${description}\"
+      VALUE \"FileVersion\", \"${version}\"
+      VALUE \"ProductVersion\", \"${version}\"
+      VALUE \"OriginalFilename\", \"${original_name}\"
     END
   END
   BLOCK \"VarFileInfo\"
@@ -217,7 +179,26 @@ BEGIN
     VALUE \"Translation\", 0x804, 1200
   END
 END
-")
+" PARENT_SCOPE)
+endfunction()
+
+# add_uninstaller(<name> ICON <file.ico> [VERSION a.b.c.d] [OUTPUT_NAME <name>]): the
+# product's uninstaller, built from the same engine with its own entry routine. It carries
+# no script: it reads the two the install writes beside it (Uninst.dar0, Uninst.dar1).
+function(add_uninstaller name)
+  cmake_parse_arguments(A "" "ICON;VERSION;OUTPUT_NAME" "" ${ARGN})
+  if(NOT A_ICON)
+    message(FATAL_ERROR "add_uninstaller(${name}): ICON is required")
+  endif()
+  if(NOT A_VERSION)
+    set(A_VERSION 1.0.0.0)
+  endif()
+  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Uninstall Uninstall.exe)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
+  file(MAKE_DIRECTORY ${work})
+  set(rc ${work}/${name}.rc)
+  file(WRITE ${rc}.in "#include <winver.h>
+${exe_resources}")
   configure_file(${rc}.in ${rc} COPYONLY)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${INSTALLER_MANIFEST}")
   add_executable(${name} WIN32 ${rc})
