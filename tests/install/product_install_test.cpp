@@ -263,15 +263,9 @@ void ExpectReport(const InstallRun& run, int kind, int unionId, size_t datagramN
     EXPECT_TRUE(Contains(request, "\r\n\r\n" + ReportJson(kind, unionId))) << request;
 }
 
-TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
-    InstallRun run(L"first");
+// Everything a first install of the sample product puts in place, and its one report.
+void ExpectFirstInstallInPlace(const InstallRun& run) {
     const std::wstring& folder = run.folders.install;
-    auto result = run.Install(kInstaller);
-    ASSERT_TRUE(result.started);
-    ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
-    EXPECT_EQ(run.listener.received(), 1);
-
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
     ExpectUninstallerData(kInstaller, folder);
     ExpectRegistry(FirstInstallRows(folder));
@@ -280,6 +274,17 @@ TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
     ExpectService(folder);
     ExpectFirewallRules(run);
     ExpectReport(run, 1, 26300, 1);
+}
+
+TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
+    InstallRun run(L"first");
+    auto result = run.Install(kInstaller);
+    ASSERT_TRUE(result.started);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(run.listener.received(), 1);
+
+    ExpectFirstInstallInPlace(run);
 
     // The script's own lines in the daily log of its temporary folder.
     std::string log = TodaysLog(run.folders.temp);
@@ -575,19 +580,11 @@ TEST_F(WindowedInstall, FromTheFirstViewToTheStartButton) {
         EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
         EXPECT_TRUE(HasDebugLine(result, L"ky ProcessLauncherExplorerLevel~!\r\n"));
     }
-    bool started = false;
-    for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
+    bool started = testsupport::WaitUntil([] { return ProcessRuns(kMainExe); }, 5000, 50);
     EXPECT_TRUE(started) << "the start button started the product";
     EXPECT_EQ(run.listener.received(), 1);
 
-    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
-    ExpectUninstallerData(kInstaller, folder);
-    ExpectRegistry(FirstInstallRows(folder));
-    ExpectShortcuts(folder);
-    ExpectShellExtensionsOf64BitWindows(folder);
-    ExpectService(folder);
-    ExpectFirewallRules(run);
-    ExpectReport(run, 1, 26300, 1);
+    ExpectFirstInstallInPlace(run);
     CoUninitialize();
 }
 
