@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "keyboard_input.h"
 #include "test_paths.h"
 
 namespace windowtest {
@@ -94,13 +95,7 @@ BOOL CALLBACK FindInstallerWindow(HWND window, LPARAM param) {
     return FALSE;
 }
 
-void Key(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-}
+void Key(WORD vk, bool up) { testsupport::SendKey(vk, up); }
 
 bool EncoderClsid(const wchar_t* mime, CLSID* clsid) {
     UINT count = 0, bytes = 0;
@@ -359,14 +354,7 @@ void InstallerRun::Chord(WORD modifier, WORD virtualKey) {
 }
 
 void InstallerRun::Type(const std::wstring& text) {
-    for (wchar_t c : text) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wScan = in[1].ki.wScan = c;
-        in[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof in[0]);
-    }
+    testsupport::SendText(text);
     Sleepy(100);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "keyboard_input.h"
 #include "skin_fixture.h"
 #include "toolkit/toolkit.h"
 
@@ -82,13 +83,7 @@ void Click(HWND hwnd, POINT client) {
     Pump(50);
 }
 
-void Key(WORD vk, bool up = false) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-}
+void Key(WORD vk, bool up = false) { testsupport::SendKey(vk, up); }
 
 void Press(WORD vk) {
     Key(vk);
@@ -105,14 +100,7 @@ void Chord(WORD modifier, WORD vk) {
 }
 
 void Type(const std::wstring& text) {
-    for (wchar_t c : text) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wScan = in[1].ki.wScan = c;
-        in[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof in[0]);
-    }
+    testsupport::SendText(text);
     Pump(80);
 }
 
