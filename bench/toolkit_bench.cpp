@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/files.h"
 #include "toolkit/gdiplus_include.h"
 #include "toolkit/image_cache.h"
 #include "toolkit/toolkit.h"
@@ -59,18 +60,6 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-bool ReadFileBytes(const wchar_t* path, std::vector<char>& bytes) {
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    GetFileSizeEx(f, &size);
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(f);
-    return read == bytes.size();
-}
-
 // The start of a skinned window taken apart, each phase timed on its own, in the order a
 // window goes through them (the images the first view draws are loaded before its first
 // frame here, so that frame's time is the drawing alone).
@@ -90,7 +79,7 @@ int Phases(const wchar_t* skinPath, int dpi) {
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     phase("GDI+ start-up");
     std::vector<char> bytes;
-    if (!ReadFileBytes(skinPath, bytes)) return 1;
+    if (!platform::ReadWholeFile(skinPath, bytes)) return 1;
     t = Now();
     std::wstring error;
     auto package = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
@@ -138,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
     SIZE_T before = 0;
     if (mode == L"skin") {
         std::vector<char> bytes;
-        if (!ReadFileBytes(argv[2], bytes)) return 1;
+        if (!platform::ReadWholeFile(argv[2], bytes)) return 1;
         int dpi = _wtoi(argv[3]);
         before = WorkingSet(false);
         start = Now();

@@ -23,6 +23,22 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
     return true;
 }
 
+bool ReadWholeFile(const wchar_t* path, std::vector<char>& bytes) {
+    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size)) return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t left = bytes.size() - done;
+        DWORD piece = left < kMaxIoPiece ? static_cast<DWORD>(left) : kMaxIoPiece;
+        DWORD read = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, piece, &read, nullptr) || read == 0) return false;
+        done += read;
+    }
+    return true;
+}
+
 std::wstring FolderOf(const std::wstring& path) {
     std::vector<wchar_t> folder(path.begin(), path.end());
     folder.push_back(L'\0');

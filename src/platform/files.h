@@ -1,4 +1,4 @@
-// File-system helpers every layer needs: whole writes, the folder of a path, a missing
+// File-system helpers every layer needs: whole reads and writes, the folder of a path, a missing
 // parent folder, and a listing of one folder without its "." and ".." entries.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/unique_resource.h"
 
@@ -16,6 +17,9 @@ constexpr DWORD kMaxIoPiece = 4 * 1024 * 1024;
 
 // Writes all bytes in pieces of at most kMaxIoPiece; a failed or zero-byte write is a failure.
 bool WriteAll(HANDLE file, const void* data, size_t size);
+
+// The whole file at path in bytes; false when it cannot be opened or read to its end.
+bool ReadWholeFile(const wchar_t* path, std::vector<char>& bytes);
 
 // The folder of path as PathRemoveFileSpecW cuts it: "C:\a\b.txt" -> "C:\a", "C:\b.txt" -> "C:\",
 // a bare name -> "".

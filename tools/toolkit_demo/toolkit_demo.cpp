@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "toolkit/gdiplus_include.h"
 #include "toolkit/toolkit.h"
 
@@ -49,18 +50,6 @@ protected:
     void OnDestroy() override { PostQuitMessage(0); }
 };
 
-bool ReadWholeFile(const wchar_t* path, std::vector<char>& bytes) {
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    GetFileSizeEx(f, &size);
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    bool ok = !bytes.empty() && ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-              read == bytes.size();
-    CloseHandle(f);
-    return ok;
-}
 
 bool PngEncoder(CLSID* clsid) {
     UINT count = 0, size = 0;
@@ -135,7 +124,7 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<char> bytes;
         std::wstring error;
         std::shared_ptr<const toolkit::SkinPackage> package;
-        if (ReadWholeFile(argv[2], bytes)) package = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
+        if (platform::ReadWholeFile(argv[2], bytes) && !bytes.empty()) package = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
         else error = L"cannot read the file";
         if (!package) {
             fwprintf(stderr, L"skin package not loaded: %ls\n", error.c_str());
