@@ -23,7 +23,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WIN
 # pass emulator arguments on.
 if(INSTALLER_RUNS_HERE)
   file(WRITE ${CMAKE_BINARY_DIR}/tmp/wine-run
-    "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/tools/wine/wine-run' '${CMAKE_BINARY_DIR}/wine' \"$@\"\n")
+    "#!/bin/sh\nWINE_RUN_RETRY_SILENT_FAILURE=1 exec '${CMAKE_SOURCE_DIR}/tools/wine/wine-run' '${CMAKE_BINARY_DIR}/wine' \"$@\"\n")
   file(COPY ${CMAKE_BINARY_DIR}/tmp/wine-run DESTINATION ${CMAKE_BINARY_DIR}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
