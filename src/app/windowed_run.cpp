@@ -11,6 +11,7 @@
 #include "payload/own_resource.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
+#include "platform/exit_deadline.h"
 #include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -28,6 +29,9 @@ constexpr wchar_t kSkinResourceType[] = L"ZIP";
 constexpr DWORD kWindowStyle = 0x96C80000;
 constexpr int kPerMonitorDpiAware = 2;
 constexpr DWORD kStatisticsCatchUpMs = 5000;
+// From the window's close to the process's end: the window's release, the statistics
+// catch-up (itself bounded at 5 s), the library's close, and the shutdown of GDI+ and COM.
+constexpr DWORD kExitDeadlineMs = 20000;
 
 // The skin package from resource ZIP 249 of the program, handed to the toolkit. False
 // (after the failure's debug lines) when there is no usable package.
@@ -105,6 +109,7 @@ int RunWindowed(HINSTANCE instance, int appId) {
         ui::CDlgInstall window(&NotifyInstallFinished);
         if (window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
             RunMessageLoop();
+            platform::ArmExitDeadline(kExitDeadlineMs, exitCode);
         } else {
             KT_LOG("the installer window could not be created: {}", platform::WideToUtf8(window.LastError()));
             exitCode = platform::kExitNoWindow;

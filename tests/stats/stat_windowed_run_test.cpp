@@ -1,7 +1,8 @@
 // The statistics module in the windowed run: an installer started without the silent
 // switch starts the module with the shipped product key and dispatch host, reports the two
 // actions of the install button when the button is pressed, and stops the module when the
-// window closes. The library's call journal beside the installer says what it was told.
+// window closes. The library's call journal beside the installer says what it was told. A
+// library that never returns from its close does not keep the installer running.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::wstring kSeamDir = TEST_BINARY_DIR L"\\tests\\stats\\seam";
+const std::wstring kStuckDir = TEST_BINARY_DIR L"\\tests\\stats\\stuck";
 
 std::wstring Unique(const std::wstring& what) {
     return what + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
@@ -66,6 +68,38 @@ TEST(StatWindowedRun, ReportsTheInstallButtonsActionsThroughTheLibraryBesideTheI
                   "stat_offline",
                   "stat_close\t200",
               }));
+    CoUninitialize();
+}
+
+// A library whose close never returns cannot hold the installer open: once the window has
+// closed the run has a bounded time to end, and then it ends with its own exit code and a
+// debug line that says why.
+TEST(StatWindowedRun, ALibraryThatNeverClosesDoesNotKeepTheInstallerRunning) {
+    CoInitialize(nullptr);
+    const fs::path folder = kStuckDir;
+    std::error_code ignored;
+    fs::remove(folder / L"stat_close.entered", ignored);
+    const std::wstring installPath = L"C:\\stats-stuck\\" + Unique(L"p");
+    SetEnvironmentVariableW(L"H1_TEST_MUTEX", (L"Global\\stats-stuck-" + Unique(L"m")).c_str());
+    SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", installPath.c_str());
+    SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", L"0");
+    SetEnvironmentVariableW(L"H1_TEST_SS", L"0");
+    {
+        // Within ctest's two minutes the runner ends a hung installer itself, with its stacks.
+        windowtest::InstallerRun installer(L"\"" + (folder / L"stats_seam_installer.exe").wstring() + L"\"", 95000);
+        ASSERT_NE(installer.WaitForWindow(), nullptr);
+        ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, L"快速安装"));
+        // The window closes by itself (no completion view); the catch-up takes up to 5 s and
+        // the deadline 20 s more.
+        ASSERT_TRUE(installer.Finished(90000)) << "the installer still runs inside the library's close";
+        const debugrun::ProcessResult& result = installer.Result();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0u) << "the install was done: the run's own code";
+        EXPECT_TRUE(debugrun::HasLine(result, L"ky the run ended 20000 ms ago and the process is still shutting down: "
+                                              L"it ends now with exit code 0"));
+    }
+    EXPECT_TRUE(fs::exists(folder / L"stat_close.entered")) << "the close was reached, and never returned";
+    fs::remove_all(L"C:\\stats-stuck", ignored);
     CoUninitialize();
 }
 

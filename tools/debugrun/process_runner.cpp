@@ -1,8 +1,12 @@
 #include "process_runner.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 
+#include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "thread_stacks.h"
 
 namespace debugrun {
 namespace {
@@ -27,6 +31,15 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
     return text;
 }
 
+// A run that times out is a hang worth tracing: where every thread stood goes to stderr,
+// into the log of whatever test saw it.
+void ReportStacks(const std::wstring& commandLine, const std::vector<std::wstring>& stacks) {
+    std::string text = "debugrun: time-out; the stacks of " + platform::WideToUtf8(commandLine) + "\n";
+    for (const std::wstring& line : stacks) text += platform::WideToUtf8(line) + "\n";
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+}
+
 }  // namespace
 
 ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt) {
@@ -42,6 +55,7 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
     result.pid = pi.dwProcessId;
     platform::UniqueHandle process(pi.hProcess), thread(pi.hThread);
 
+    std::map<DWORD, HANDLE> threads;  // the debug events' handles, closed by the system
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         DEBUG_EVENT ev{};
@@ -50,6 +64,8 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
         if (!WaitForDebugEvent(&ev, wait)) {
             if (!result.timedOut) {
                 result.timedOut = true;
+                result.stacksAtTimeOut = DescribeThreadStacks(process.get(), threads);
+                ReportStacks(commandLine, result.stacksAtTimeOut);
                 TerminateProcess(process.get(), 0xDEAD);
                 deadline = GetTickCount64() + 10000;
                 continue;
@@ -60,6 +76,13 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
         switch (ev.dwDebugEventCode) {
             case CREATE_PROCESS_DEBUG_EVENT:
                 if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
+                threads[ev.dwThreadId] = ev.u.CreateProcessInfo.hThread;
+                break;
+            case CREATE_THREAD_DEBUG_EVENT:
+                threads[ev.dwThreadId] = ev.u.CreateThread.hThread;
+                break;
+            case EXIT_THREAD_DEBUG_EVENT:
+                threads.erase(ev.dwThreadId);
                 break;
             case LOAD_DLL_DEBUG_EVENT:
                 if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);

@@ -16,6 +16,7 @@ struct ProcessResult {
     DWORD pid = 0;
     DWORD exitCode = 0;
     std::vector<std::wstring> debugLines;  // one entry per OutputDebugString call
+    std::vector<std::wstring> stacksAtTimeOut;  // every thread's stack when it timed out
 };
 
 // commandLine is passed to CreateProcessW as it stands (quote the program path). With
