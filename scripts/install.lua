@@ -417,6 +417,8 @@ end
 local function make_reg_add_list()
   local folder = global_install_path
   local product, uninstall = global_reg_sub_key, global_uninst_sub_key
+  -- A need that is no number asks the window for no space, and sizes the product at 0.
+  local need_bytes = tonumber(global_need_disk_space) or 0
   return {
     {"HKLM", product, "AppPath", "REG_SZ", folder, true},
     {"HKLM", product, "UnionId", "REG_DWORD", global_union_id, global_cover_unionId},
@@ -433,7 +435,7 @@ local function make_reg_add_list()
     {"HKLM", uninstall, "DisplayIcon", "REG_SZ", main_app_fullpath, true},
     {"HKLM", uninstall, "DisplayName", "REG_SZ", global_product_name, true},
     {"HKLM", uninstall, "DisplayVersion", "REG_SZ", global_version, true},
-    {"HKLM", uninstall, "EstimatedSize", "REG_DWORD", global_need_disk_space / 1024, true},
+    {"HKLM", uninstall, "EstimatedSize", "REG_DWORD", need_bytes / 1024, true},
     {"HKLM", uninstall, "NoModify", "REG_DWORD", 1, true},
     {"HKLM", uninstall, "NoRepair", "REG_DWORD", 1, true},
     {"HKLM", uninstall, "Publisher", "REG_SZ", global_company_name, true},

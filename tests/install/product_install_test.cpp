@@ -296,6 +296,23 @@ TEST_F(SilentInstall, PutsEveryPieceInPlaceAndReports) {
     EXPECT_FALSE(ProcessRuns(kMainExe));
 }
 
+// A need for disk space that is no number asks for no space and does not stop the install:
+// the product is sized at 0 in Programs and Features.
+TEST_F(SilentInstall, ANeedThatIsNoNumberInstallsAndSizesTheProductAtZero) {
+    InstallRun run(L"need");
+    debugrun::ProcessResult result;
+    {
+        ScopedEnvironment env;
+        env.Set(L"INSTALL_TEST_NEED_BYTES", L"lots");
+        result = run.Install(kInstaller);
+    }
+    ASSERT_TRUE(result.started);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, kUninstallKey, L"EstimatedSize"), 0u);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install) << "the install went on";
+}
+
 TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway) {
     InstallRun run(L"cover");
     const std::wstring& folder = run.folders.install;
