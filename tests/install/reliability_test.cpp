@@ -309,7 +309,7 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
         if (path != folder && path.rfind(folder + L"\\", 0) != 0) outside.push_back(path);
     }
     std::sort(outside.begin(), outside.end());
-    EXPECT_EQ(outside, (std::vector<std::wstring>{base, base + L"\\del_reboot", filler}));
+    EXPECT_EQ(outside, (std::vector<std::wstring>{filler, base, base + L"\\del_reboot"}));
 
     fs::remove(filler);
     auto second = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
