@@ -349,6 +349,12 @@ TEST_F(InterruptedInstall, AnInstallOverAKilledOneEqualsACleanOne) {
     ASSERT_EQ(clean.exitCode, static_cast<DWORD>(platform::kExitOk));
     ASSERT_TRUE(WaitForShellExtensions());
     const snapshot::Snapshot cleanSnapshot = InstallSnapshot(run);
+    // The snapshot sees every kind of piece the install puts in place.
+    const std::wstring desktopLink = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk";
+    for (const std::string& entry :
+         {std::string("key HKLM\\Software\\ZUZeved"), std::string("key HKCU\\Software\\ZUZeved"),
+          std::string("service RUZeruzAdo"), "file " + Narrow(folder) + "\\Uninstall.exe", "file " + Narrow(desktopLink)})
+        EXPECT_EQ(cleanSnapshot.count(entry), 1u) << entry;
     auto cleanFiles = ReadTree(folder);
     // The report's call journal says "install" on a first install and "cover install" on
     // one over registry values an earlier run wrote: the number of calls is compared.
@@ -388,6 +394,7 @@ TEST_F(InterruptedInstall, AnInstallOverAKilledOneEqualsACleanOne) {
         }
         held.reset();
         ASSERT_TRUE(killed.killed) << "the line never came";
+        EXPECT_EQ(killed.exitCode, 0xDEADu);
         if (c.holdAFile) {
             EXPECT_TRUE(fs::exists(folder + L"\\func_helper.dll")) << "files before the held one are written";
             EXPECT_FALSE(fs::exists(folder + L"\\rnstat.dll")) << "files after it are not";
