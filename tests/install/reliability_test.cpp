@@ -141,7 +141,8 @@ using InterruptedInstall = ReliabilityTest;
 // Install folders from the command line that name no folder an install may use are refused
 // before anything changes: exit code 5, the folder named in the debug output, the
 // invalid-path message in the log, an earlier install left whole (its service too), nothing
-// made relative to the current folder. Folders that do name one are installed into and
+// made relative to the current folder; a log file that cannot be made ends the run before
+// it starts (exit code 7). Folders that do name one are installed into and
 // recorded in their full form, which the product's uninstaller accepts.
 TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
     InstallRun run(L"hostile");
@@ -161,6 +162,7 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
         const char* what;
         std::wstring arguments;
         std::wstring installedAt;  // empty: refused
+        DWORD exitCode = platform::kExitInstallFailed;
     };
     const Case cases[] = {
         {"a relative folder", L"-path=..\\relative", L""},
@@ -170,10 +172,13 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
         {"a quote inside the folder", L"-path=" + root + L"\\q\\\"uote", L""},
         {"a name longer than a folder may have", L"-path=" + root + L"\\" + std::wstring(300, L'n'), L""},
         {"a device name", L"-path=" + root + L"\\NUL", L""},
-        {"a 30,000-character switch", L"/" + std::wstring(30000, L'X'), run.folders.install},
-        {"a quoted folder with a space", L"\"-path=" + root + L"\\with space\"", root + L"\\with space"},
-        {"\"..\" and \".\" steps", L"-path=" + root + L"\\a\\..\\dots\\.\\", root + L"\\dots"},
-        {"\"..\" steps past the drive's root", L"-path=C:\\..\\..\\" + root.substr(3) + L"\\past", root + L"\\past"},
+        {"a log file that cannot be made", L"/Log " + root + L"\\" + std::wstring(300, L'l') + L"\\x.log", L"",
+         platform::kExitLogNotWritable},
+        {"a 30,000-character switch", L"/" + std::wstring(30000, L'X'), run.folders.install, platform::kExitOk},
+        {"a quoted folder with a space", L"\"-path=" + root + L"\\with space\"", root + L"\\with space", platform::kExitOk},
+        {"\"..\" and \".\" steps", L"-path=" + root + L"\\a\\..\\dots\\.\\", root + L"\\dots", platform::kExitOk},
+        {"\"..\" steps past the drive's root", L"-path=C:\\..\\..\\" + root.substr(3) + L"\\past", root + L"\\past",
+         platform::kExitOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,15 +186,16 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
         ASSERT_TRUE(result.started);
         EXPECT_FALSE(result.timedOut);
         std::string log = TodaysLog(run.folders.temp);
+        EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.installedAt.empty()) {
-            EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
-            EXPECT_TRUE(HasLineStarting(result, kRefusedLine));
-            EXPECT_TRUE(Contains(log, Ansi(kInvalidPathBox))) << "the message is logged";
+            if (c.exitCode == platform::kExitInstallFailed) {
+                EXPECT_TRUE(HasLineStarting(result, kRefusedLine));
+                EXPECT_TRUE(Contains(log, Ansi(kInvalidPathBox))) << "the message is logged";
+            }
             EXPECT_TRUE(ServiceInstalled()) << "the earlier install's service is left";
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install);
             EXPECT_TRUE(ReadTree(run.folders.install) == earlierFiles) << "the earlier install changed";
         } else {
-            EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
             EXPECT_FALSE(HasLineStarting(result, kRefusedLine));
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), c.installedAt);
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), c.installedAt);
