@@ -42,6 +42,12 @@ std::wstring Env(const wchar_t* name) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // The log writes paths and message texts in the ANSI code page.
 std::string Ansi(const std::wstring& text) {
     int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -142,8 +148,8 @@ using InterruptedInstall = ReliabilityTest;
 // before anything changes: exit code 5, the folder named in the debug output, the
 // invalid-path message in the log, an earlier install left whole (its service too), nothing
 // made relative to the current folder; a log file that cannot be made ends the run before
-// it starts (exit code 7). Folders that do name one are installed into and
-// recorded in their full form, which the product's uninstaller accepts.
+// it starts (exit code 7). Folders that do name one are installed into and recorded in
+// their full form, which the product's uninstaller accepts.
 TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
     InstallRun run(L"hostile");
     const std::wstring& root = run.folders.root;
@@ -182,21 +188,23 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const size_t boxesBefore = Occurrences(TodaysLog(run.folders.temp), Ansi(kInvalidPathBox));
         auto result = run.Install(kInstaller, c.arguments + L" /Unattended");
         ASSERT_TRUE(result.started);
         EXPECT_FALSE(result.timedOut);
-        std::string log = TodaysLog(run.folders.temp);
+        const size_t boxes = Occurrences(TodaysLog(run.folders.temp), Ansi(kInvalidPathBox)) - boxesBefore;
         EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.installedAt.empty()) {
             if (c.exitCode == platform::kExitInstallFailed) {
                 EXPECT_TRUE(HasLineStarting(result, kRefusedLine));
-                EXPECT_TRUE(Contains(log, Ansi(kInvalidPathBox))) << "the message is logged";
+                EXPECT_EQ(boxes, 1u) << "the message is logged";
             }
             EXPECT_TRUE(ServiceInstalled()) << "the earlier install's service is left";
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install);
             EXPECT_TRUE(ReadTree(run.folders.install) == earlierFiles) << "the earlier install changed";
         } else {
             EXPECT_FALSE(HasLineStarting(result, kRefusedLine));
+            EXPECT_EQ(boxes, 0u);
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), c.installedAt);
             EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), c.installedAt);
             EXPECT_TRUE(fs::exists(c.installedAt + L"\\Uninstall.exe"));
@@ -217,8 +225,8 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
     EXPECT_FALSE(fs::exists(root + L"\\past\\Uninstall.exe")) << TodaysLog(run.folders.temp);
 }
 
-// An install folder named with CJK, accented Latin and a character outside the BMP (none
-// of which code page 936 has all of): the files, the registry values, the shortcuts and the
+// An install folder named with CJK, accented Latin and characters outside the BMP (Æ, ø and
+// those two are not in code page 936): the files, the registry values, the shortcuts and the
 // service name it whole, and the product's uninstaller removes it all again.
 TEST_F(NonAsciiFolder, IsNamedWholeEverywhereAndUninstalled) {
     InstallRun run(L"nonascii");
