@@ -77,14 +77,11 @@ function Split(str, sep)
   return pieces, count
 end
 
--- "C:\dir\ZUZeved_26301_a.exe" -> "ZUZeved_26301_a"
+-- "C:\dir\ZUZeved_26301_a.exe" -> "ZUZeved_26301_a". Only the file's own name is read,
+-- never its folder's; a name that is all extension (".exe") has an empty base name.
 local function get_file_base_name(path)
-  local name = string.match(path, ".+\\([^\\]*%.%w+)$")
-  if not name then
-    return path
-  end
-  local dot = string.match(name, ".+()%.%w+$")
-  return string.sub(name, 1, dot - 1)
+  local name = string.match(path, "[^\\]*$")
+  return string.match(name, "^(.*)%.%w+$") or name
 end
 
 -- text, or nil when it is nil, false or empty.

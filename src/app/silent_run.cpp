@@ -3,7 +3,12 @@
 
 #include "app/listener_window.h"
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
+#include "platform/kt_base_log.h"
+#include "platform/run_policy.h"
+#include "platform/text.h"
 #include "script/orv_script_engine.h"
+#include "ui/install_folder.h"
 #include "ui/install_mgr.h"
 
 namespace app {
@@ -16,12 +21,23 @@ bool ChooseSilentMode(const CommandLineArgs& args) {
     return forced || (enabled && engine.GetGlobalBoolean("global_ss_install"));
 }
 
-void RunSilent() {
+int RunSilent() {
     script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
     engine.SetGlobalBoolean("global_ss_install", true);
     platform::DebugLine(L"global_ss_install==true ~!\r\n");
     platform::DebugLine(L"start ss install!");
-    engine.SetGlobalString("InstallPath", engine.GetGlobalString("global_install_path"));
+    // The folder is checked as the first view checks its path box, before the install events
+    // end the installed product or remove its service. It is handed on whole and resolved:
+    // a folder recorded with ".." steps is one the product's uninstaller refuses to remove.
+    const std::wstring chosen = engine.GetGlobalString("global_install_path");
+    const std::wstring folder = ui::FullLocalFolder(chosen);
+    if (folder.empty() || !ui::EnsureDirectory(folder)) {
+        platform::DebugLine(L"install folder refused: %s\r\n", chosen.c_str());
+        KT_LOG("install folder refused: {}", platform::WideToAnsi(chosen));
+        platform::AskUser(ui::kInvalidInstallPathText, ui::kErrorCaption, MB_ICONWARNING);
+        return platform::kExitInstallFailed;
+    }
+    engine.SetGlobalString("InstallPath", folder);
 
     ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
     manager.BeforeInstall();
@@ -29,6 +45,7 @@ void RunSilent() {
     manager.BeforeComplete();
     manager.AfterComplete();
     NotifyInstallFinished();
+    return platform::kExitOk;
 }
 
 }  // namespace app

@@ -12,7 +12,9 @@ namespace app {
 bool ChooseSilentMode(const CommandLineArgs& args);
 
 // Marks the run silent, hands the settings' folder to the script and runs the four
-// install events in order, then tells the listener window.
-void RunSilent();
+// install events in order, then tells the listener window: kExitOk. A folder that is not a
+// full local path, or cannot be made, is refused before any event runs: the invalid-path
+// box, kExitInstallFailed.
+int RunSilent();
 
 }  // namespace app

@@ -72,8 +72,7 @@ int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     // Nobody is there to use a window in an unattended run: it is always headless, so
     // neither the window nor its boxes can appear.
     if (platform::IsUnattended() || ChooseSilentMode(args)) {
-        RunSilent();
-        return platform::kExitOk;
+        return RunSilent();
     }
     GdiplusSession gdiplus;
     return RunWindowed(instance, appId);

@@ -10,7 +10,7 @@ enum ExitCode : unsigned {
     kExitScriptsNotLoaded = 2,  // an embedded script resource is missing or does not load
     kExitScriptError = 3,       // a script error ended the run (after the error box)
     kExitAbortedByUser = 4,     // the user answered Abort to a failed deletion
-    kExitInstallFailed = 5,     // the install script gave up (e.g. the payload did not unpack)
+    kExitInstallFailed = 5,     // the install failed: the payload did not unpack, or a silent run's folder is unusable
     kExitNoWindow = 6,          // the skin package or its layout cannot give the installer window
     kExitLogNotWritable = 7,    // the log file the command line names cannot be written
 };

@@ -156,8 +156,10 @@ void CDlgInstall::OnSelectPath() {
 
 void CDlgInstall::OnInstallClicked() {
     if (stage_ != Stage::kChoosing || !pathBox_) return;
-    std::wstring path = pathBox_->Text();
-    if (!IsUsableFolder(path)) {
+    // Handed on resolved: the product's uninstaller refuses a folder recorded with "." or
+    // ".." steps, and a relative path names no folder.
+    std::wstring path = FullLocalFolder(pathBox_->Text());
+    if (path.empty() || !IsUsableFolder(path)) {
         MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
         return;
     }

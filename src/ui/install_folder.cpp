@@ -46,6 +46,36 @@ bool IsUsableFolder(const std::wstring& path) {
     return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path);
 }
 
+namespace {
+
+// "X:\" or "X:/" at the start: a path from a drive's root, not from a current folder.
+bool IsDriveRooted(const std::wstring& path) {
+    if (path.size() < 3 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/')) return false;
+    wchar_t letter = path[0];
+    return (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+}
+
+}  // namespace
+
+std::wstring FullLocalFolder(const std::wstring& path) {
+    if (!IsDriveRooted(path)) return L"";
+    // Asked again with the size it reports: the folder may be longer than MAX_PATH.
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return L"";
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.assign(length, L'\0');
+    }
+    // A device name ("C:\dir\NUL") comes back as "\\.\NUL".
+    if (!IsDriveRooted(full)) return L"";
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
 std::uint64_t NeededBytes(const std::wstring& settingText) {
     // Surrounding spaces are tolerated; anything else that is not a digit makes the value
     // unusable, as does a number beyond 64 bits.

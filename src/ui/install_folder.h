@@ -26,6 +26,12 @@ bool EnsureDirectory(const std::wstring& path);
 // created). A relative path or a network path is refused.
 bool IsUsableFolder(const std::wstring& path);
 
+// path as the full local folder it names ("X:\..."), its "." and ".." steps resolved and no
+// trailing backslash (a drive's root keeps its own); empty when path is no such folder: a
+// relative path ("dir", "X:dir", "\dir"), a network or device path. The uninstaller only
+// removes a folder recorded in this form.
+std::wstring FullLocalFolder(const std::wstring& path);
+
 // The bytes the settings ask for (global_need_disk_space, as text). A missing value, or
 // one that is not a whole decimal number of bytes within 64 bits, asks for nothing: the
 // free-space check then never refuses, and a debug line names the value.

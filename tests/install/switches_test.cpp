@@ -41,6 +41,11 @@ const Values kDefaults = {
     {"ShouldStartWithWindowsChk", "true"}, {"InstallSearchServer", "true"},
 };
 
+// A long name, 200 units: with its folder the path stays within the 260 units a program
+// can be started from.
+const std::wstring kLongNameText = L"ZUZeved_26302_" + std::wstring(179, L'n') + L"@st.exe";
+const wchar_t* const kLongName = kLongNameText.c_str();
+
 const ProbeCase kCases[] = {
     // Nothing given: the settings and the defaults.
     {L"Setup.exe", L"", false, nullptr, kDefaults},
@@ -93,6 +98,21 @@ const ProbeCase kCases[] = {
      {{"DesktopShortcutChk", "false"}, {"StartMenuShortcutChk", "true"}}},
     {L"Setup@dtc@smc.exe", L"", false, nullptr,
      {{"global_ss_install", "false"}, {"DesktopShortcutChk", "true"}, {"StartMenuShortcutChk", "true"}}},
+    // Odd names: the defaults, or what the well-formed part says; never a script error.
+    {L".exe", L"", false, nullptr, kDefaults},
+    {L"_.exe", L"", false, nullptr, kDefaults},
+    {L"__.exe", L"", false, nullptr, kDefaults},
+    {L"ZUZeved__.exe", L"", false, nullptr, kDefaults},
+    {L"ZUZeved_ _@st.exe", L"", false, nullptr,
+     {{"global_union_id", "26300"}, {"replace_union_id", "nil"}, {"global_ss_install", "true"}}},
+    {L"ZUZeved_26301_.exe", L"", false, nullptr, {{"global_union_id", "26301"}, {"g_default_uinon", "0"}}},
+    {L"@.exe", L"", false, nullptr, kDefaults},
+    {L"Setup@st@@.exe", L"", false, nullptr, {{"global_ss_install", "true"}, {"global_ss_run", "true"}}},
+    {L"ZUZeved_x-.exe", L"", false, nullptr, {{"oem_union_id", "13000"}}},
+    {L"ZUZeved_26301_a.exe.exe", L"", false, nullptr, {{"global_union_id", "26301"}}},
+    {L"\U00020000\u00e9\u5c9a_26301_@stt.exe", L"", false, nullptr,
+     {{"global_union_id", "26300"}, {"global_ss_install", "true"}, {"global_ss_run", "false"}}},
+    {kLongName, L"", false, nullptr, {{"global_union_id", "26302"}, {"global_ss_install", "true"}}},
 };
 
 Values ReadValues(const std::wstring& path) {

@@ -63,6 +63,31 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
     fs::remove_all(base);
 }
 
+// What a command line may name as the install folder, in the form it is recorded in: full,
+// its "." and ".." steps resolved (the product's uninstaller refuses a recorded folder with
+// them), without a trailing backslash; relative, network and device paths name none.
+TEST(InstallFolder, FullLocalFolderResolvesStepsAndRefusesWhatIsNotLocalAndFull) {
+    const std::wstring longFolder = L"C:\\" + std::wstring(300, L'l') + L"\\" + std::wstring(300, L'm');
+    struct Case { std::wstring path, folder; } cases[] = {
+        {L"C:\\Apps\\ZUZeved", L"C:\\Apps\\ZUZeved"},
+        {L"C:\\Apps\\ZUZeved\\", L"C:\\Apps\\ZUZeved"},
+        {L"d:/Apps/ZUZeved", L"d:\\Apps\\ZUZeved"},
+        {L"C:\\Apps\\..\\Tools\\.\\ZUZeved", L"C:\\Tools\\ZUZeved"},
+        {L"C:\\..\\..\\ZUZeved", L"C:\\ZUZeved"},
+        {L"C:\\", L"C:\\"},
+        {longFolder + L"\\..", L"C:\\" + std::wstring(300, L'l')},
+        {L"ZUZeved", L""},
+        {L"..\\ZUZeved", L""},
+        {L"C:ZUZeved", L""},
+        {L"\\ZUZeved", L""},
+        {L"\\\\server\\share\\ZUZeved", L""},
+        {L"\\\\?\\C:\\ZUZeved", L""},
+        {L"C:\\Apps\\NUL", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::FullLocalFolder(c.path), c.folder) << testing::PrintToString(c.path);
+}
+
 // A folder past MAX_PATH is made in full: the shell's folder creation made a folder of the
 // first 259 units and answered success, so the install went on into a folder never created.
 TEST(InstallFolder, ALongFolderIsCreatedWhole) {

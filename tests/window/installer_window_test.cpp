@@ -210,7 +210,8 @@ TEST_F(InstallerWindow, RefusesFoldersItCannotUseAndStays) {
 }
 
 // The install button hands the events the folder (one trailing backslash less, a drive
-// root keeps its own) and the state of every option of the first view.
+// root keeps its own, "." and ".." steps resolved) and the state of every option of the
+// first view.
 TEST_F(InstallerWindow, WritesTheFolderAndOptionsForTheInstall) {
     InstallerRun& installer = Start();
     ASSERT_TRUE(installer.SetPath(L"C:\\"));
@@ -229,11 +230,13 @@ TEST_F(InstallerWindow, WritesTheFolderAndOptionsForTheInstall) {
     fs::remove(probeFile_);
     InstallerRun& second = Start();
     const std::wstring folder = folders_->root + L"\\new\\two levels";
-    ASSERT_TRUE(second.SetPath(folder + L"\\"));
+    ASSERT_TRUE(second.SetPath(folders_->root + L"\\new\\step\\..\\.\\two levels\\"));
     PressInstall();
     ASSERT_TRUE(WaitForCompletionView());
-    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=" + Narrow(folder))) << "one trailing backslash less";
+    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=" + Narrow(folder)))
+        << "one trailing backslash less, the \".\" and \"..\" steps resolved";
     EXPECT_TRUE(fs::is_directory(folder)) << "created with its parents";
+    EXPECT_FALSE(fs::exists(folders_->root + L"\\new\\step"));
 }
 
 // Too little free space: the box names the need in megabytes and the window stays, but the

@@ -1,0 +1,429 @@
+// The installer where things go wrong, silent, under Wine: command lines that name no usable
+// folder, an install folder named outside the ANSI code page, a drive that fills up, and
+// installs killed at exact points and installed over. Each ends with a clear result and
+// leaves nothing outside the folder it belongs to. Run by loopback_server.py, like the other
+// install tests (the install report goes to its recorders).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "error_box.h"
+#include "install_test_paths.h"
+#include "install_test_support.h"
+#include "platform/com_support.h"
+#include "platform/exit_codes.h"
+#include "platform/unique_resource.h"
+#include "prefix_snapshot.h"
+#include "process_wait.h"
+#include "test_files.h"
+#include "wait_until.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+
+namespace {
+
+const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+const std::wstring kRefusedLine = L"ky install folder refused: ";
+const wchar_t kInvalidPathBox[] = L"安装路径非法，请重新修改！";
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[1024] = {};
+    GetEnvironmentVariableW(name, value, 1024);
+    return value;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The log writes paths and message texts in the ANSI code page.
+std::string Ansi(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+bool HasLineStarting(const debugrun::ProcessResult& result, const std::wstring& start) {
+    return std::any_of(result.debugLines.begin(), result.debugLines.end(),
+                       [&](const std::wstring& line) { return line.rfind(start, 0) == 0; });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+bool ServiceInstalled() {
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return false;
+    platform::UniqueServiceHandle service(OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_CONFIG));
+    return static_cast<bool>(service);
+}
+
+std::wstring ServiceProgram() {
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return L"";
+    platform::UniqueServiceHandle service(OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_CONFIG));
+    if (!service) return L"";
+    DWORD needed = 0;
+    QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!needed || !QueryServiceConfigW(service.get(), config, needed, &needed)) return L"";
+    return config->lpBinaryPathName;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// A link's target as its item list names it. Wine's link object gives its path back from
+// the link's ANSI copy of it (so a character outside the code page reads back as "?"); the
+// item list keeps every name whole, and it is what Windows follows first.
+std::wstring LinkTargetByItemList(const std::wstring& link) {
+    platform::ScopedCoInitialize com;
+    platform::ComRef<IShellLinkW> shellLink;
+    platform::ComRef<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.put())) ||
+        FAILED(shellLink->QueryInterface(IID_IPersistFile, file.put())) || FAILED(file->Load(link.c_str(), STGM_READ)))
+        return L"";
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (FAILED(shellLink->GetIDList(&items)) || !items) return L"";
+    std::wstring path(32768, L'\0');
+    bool named = SHGetPathFromIDListEx(items, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
+    CoTaskMemFree(items);
+    if (!named) return L"";
+    path.resize(wcslen(path.c_str()));
+    return path;
+}
+
+// The staged payload as an install folder holds it (the certificate is imported, then deleted).
+void ExpectPayloadIn(const std::wstring& folder) {
+    auto payload = ReadTree(INSTALL_TEST_PAYLOAD_DIR);
+    payload.erase(L"http.cer");
+    auto installed = ReadTree(folder);
+    ASSERT_FALSE(payload.empty());
+    for (const auto& [name, bytes] : payload) {
+        auto it = installed.find(name);
+        ASSERT_NE(it, installed.end()) << Narrow(name) << " missing in " << Narrow(folder);
+        EXPECT_TRUE(it->second == bytes) << Narrow(name) << " differs from the payload";
+    }
+}
+
+// The shell extensions are registered by regsvr32, which the install does not wait for.
+bool WaitForShellExtensions() {
+    return testsupport::WaitUntil([] {
+        for (const wchar_t* key : {kMainShellExtensionClass, kShellFolderExtensionClass})
+            if (!RegString(HKEY_CLASSES_ROOT, (std::wstring(key) + L"\\InprocServer32").c_str(), nullptr)) return false;
+        return true;
+    }, 10000, 50);
+}
+
+class ReliabilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
+        RemoveProductTraces();
+    }
+    void TearDown() override { RemoveProductTraces(); }
+};
+using HostileCommandLine = ReliabilityTest;
+using NonAsciiFolder = ReliabilityTest;
+using DiskFull = ReliabilityTest;
+using InterruptedInstall = ReliabilityTest;
+
+// Install folders from the command line that name no folder an install may use are refused
+// before anything changes: exit code 5, the folder named in the debug output, the
+// invalid-path message in the log, an earlier install left whole (its service too), nothing
+// made relative to the current folder; a log file that cannot be made ends the run before
+// it starts (exit code 7). Folders that do name one are installed into and recorded in
+// their full form, which the product's uninstaller accepts.
+TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
+    InstallRun run(L"hostile");
+    const std::wstring& root = run.folders.root;
+    auto earlier = run.Install(kInstaller, L"/Unattended");
+    ASSERT_EQ(earlier.exitCode, static_cast<DWORD>(platform::kExitOk));
+    const auto earlierFiles = ReadTree(run.folders.install);
+    ASSERT_TRUE(ServiceInstalled());
+
+    // The installer's current folder, which a relative folder would be taken from.
+    const std::wstring current = root + L"\\current";
+    fs::create_directories(current);
+    const fs::path before = fs::current_path();
+    fs::current_path(current);
+
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+        std::wstring installedAt;  // empty: refused
+        DWORD exitCode = platform::kExitInstallFailed;
+    };
+    const Case cases[] = {
+        {"a relative folder", L"-path=..\\relative", L""},
+        {"a folder relative to the drive's current folder", L"-path=C:relative", L""},
+        {"a folder from the current drive's root", L"-path=\\rooted-folder", L""},
+        {"a network folder", L"-path=\\\\127.0.0.1\\share\\ZUZeved", L""},
+        {"a quote inside the folder", L"-path=" + root + L"\\q\\\"uote", L""},
+        {"a name longer than a folder may have", L"-path=" + root + L"\\" + std::wstring(300, L'n'), L""},
+        {"a device name", L"-path=" + root + L"\\NUL", L""},
+        {"a log file that cannot be made", L"/Log " + root + L"\\" + std::wstring(300, L'l') + L"\\x.log", L"",
+         platform::kExitLogNotWritable},
+        {"a 30,000-character switch", L"/" + std::wstring(30000, L'X'), run.folders.install, platform::kExitOk},
+        {"a quoted folder with a space", L"\"-path=" + root + L"\\with space\"", root + L"\\with space", platform::kExitOk},
+        {"\"..\" and \".\" steps", L"-path=" + root + L"\\a\\..\\dots\\.\\", root + L"\\dots", platform::kExitOk},
+        {"\"..\" steps past the drive's root", L"-path=C:\\..\\..\\" + root.substr(3) + L"\\past", root + L"\\past",
+         platform::kExitOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t boxesBefore = Occurrences(TodaysLog(run.folders.temp), Ansi(kInvalidPathBox));
+        auto result = run.Install(kInstaller, c.arguments + L" /Unattended");
+        ASSERT_TRUE(result.started);
+        EXPECT_FALSE(result.timedOut);
+        const size_t boxes = Occurrences(TodaysLog(run.folders.temp), Ansi(kInvalidPathBox)) - boxesBefore;
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        if (c.installedAt.empty()) {
+            if (c.exitCode == platform::kExitInstallFailed) {
+                EXPECT_TRUE(HasLineStarting(result, kRefusedLine));
+                EXPECT_EQ(boxes, 1u) << "the message is logged";
+            }
+            EXPECT_TRUE(ServiceInstalled()) << "the earlier install's service is left";
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), run.folders.install);
+            EXPECT_TRUE(ReadTree(run.folders.install) == earlierFiles) << "the earlier install changed";
+        } else {
+            EXPECT_FALSE(HasLineStarting(result, kRefusedLine));
+            EXPECT_EQ(boxes, 0u);
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), c.installedAt);
+            EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), c.installedAt);
+            EXPECT_TRUE(fs::exists(c.installedAt + L"\\Uninstall.exe"));
+        }
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(current)) << "something was made in the current folder";
+    EXPECT_FALSE(fs::exists(root + L"\\relative"));
+    EXPECT_FALSE(fs::exists(L"C:\\rooted-folder"));
+    EXPECT_FALSE(fs::exists(root + L"\\a")) << "the folder before \"..\" is not made";
+
+    // The last install, recorded as "<root>\past", is one its own uninstaller removes.
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    auto uninstall = debugrun::RunAndCapture(L"\"" + root + L"\\past\\Uninstall.exe\" /Silent", 60000);
+    EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    EXPECT_FALSE(fs::exists(root + L"\\past\\Uninstall.exe")) << TodaysLog(run.folders.temp);
+}
+
+// An install folder named with CJK, accented Latin and characters outside the BMP (Æ, ø and
+// those two are not in code page 936): the files, the registry values, the shortcuts and the
+// service name it whole, and the product's uninstaller removes it all again.
+TEST_F(NonAsciiFolder, IsNamedWholeEverywhereAndUninstalled) {
+    InstallRun run(L"nonascii");
+    const std::wstring folder = run.folders.root + L"\\岚樾 Café Ærø \U00020000\U0001F600";
+    auto result = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ExpectPayloadIn(folder);
+    EXPECT_TRUE(fs::exists(folder + L"\\Uninst.dar0"));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), folder);
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, kProductKey, L"AppPath"), folder);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), L"\"" + folder + L"\\Uninstall.exe\"");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayIcon"), folder + L"\\" + kMainExe);
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, kRunKey, L"ZUZeved"), folder + L"\\DOVIzizodaRiva.exe /auto");
+
+    const std::wstring menu = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName;
+    const std::wstring desktopLink = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk";
+    for (const auto& [link, target] : {std::pair{menu + L"\\" + kProductName + L".lnk", folder + L"\\" + kMainExe},
+                                       std::pair{menu + L"\\卸载" + kProductName + L".lnk", folder + L"\\Uninstall.exe"},
+                                       std::pair{desktopLink, folder + L"\\" + kMainExe}}) {
+        std::wstring read = LinkTargetByItemList(link);
+        EXPECT_TRUE(SamePath(read, target)) << Narrow(link) << " -> " << Narrow(read);
+    }
+    std::wstring service = ServiceProgram();
+    EXPECT_NE(service.find(folder + L"\\revoredid.exe"), std::wstring::npos) << Narrow(service);
+    EXPECT_TRUE(WaitForShellExtensions());
+    auto server = RegString(HKEY_CLASSES_ROOT, (std::wstring(kMainShellExtensionClass) + L"\\InprocServer32").c_str(),
+                            nullptr);
+    EXPECT_TRUE(server && SamePath(*server, folder + L"\\ZAzediRorEreru64.dll")) << Narrow(server.value_or(L"none"));
+
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+    EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_FALSE(fs::exists(folder)) << log;
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_FALSE(ServiceInstalled());
+    EXPECT_FALSE(fs::exists(desktopLink));
+    EXPECT_FALSE(fs::exists(menu));
+}
+
+// A drive with too little room for the payload (a small tmpfs the runner maps; a filler
+// file leaves about 1.5 MB, less than Uninstall.exe needs): exit code 5, the file and the
+// system's reason named in the debug output and the log, no partial file, nothing
+// registered, nothing on the drive but the install folder and the move-away folder the
+// script makes beside it. With the filler gone, the next install completes.
+TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
+    const std::wstring drive = Env(L"INSTALL_TEST_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "run through with_small_drive.sh";
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &available, &total, &free));
+    const ULONGLONG room = 1536 * 1024;
+    ASSERT_GT(available.QuadPart, room + 4 * 1024 * 1024) << "the drive is too small for the second install";
+
+    InstallRun run(L"diskfull");
+    const std::wstring base = drive + L"\\product";
+    const std::wstring folder = base + L"\\install";
+    const std::wstring filler = drive + L"\\filler.bin";
+    {
+        std::ofstream out(fs::path(filler), std::ios::binary);
+        std::string block(1024 * 1024, 'f');
+        ULONGLONG left = available.QuadPart - room;
+        while (left > 0) {
+            size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
+            out.write(block.data(), static_cast<std::streamsize>(piece));
+            left -= piece;
+        }
+        ASSERT_TRUE(out.good());
+    }
+
+    auto full = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
+    ASSERT_TRUE(full.started);
+    EXPECT_FALSE(full.timedOut);
+    EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
+    const std::wstring failed = folder + L"\\Uninstall.exe";
+    const std::wstring reason = L" cannot be written, error " + std::to_wstring(ERROR_DISK_FULL);
+    EXPECT_TRUE(debugrun::HasLine(full, L"ky Fun:Extract7zToFolder, Description:entry " + failed + reason + L"!\r\n"));
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_TRUE(Contains(log, Ansi(failed + reason))) << log;
+    EXPECT_TRUE(Contains(log, Ansi(L"释放文件时出现错误，安装程序将终止！"))) << "the script's message is logged";
+    EXPECT_FALSE(fs::exists(failed)) << "no partial file";
+    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\" + kMainExe) ==
+                testsupport::ReadWholeFile(std::wstring(INSTALL_TEST_PAYLOAD_DIR) + L"\\" + kMainExe))
+        << "the file before it is whole";
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+    EXPECT_EQ(run.listener.received(), 0);
+    std::vector<std::wstring> outside;
+    for (auto it = fs::recursive_directory_iterator(drive + L"\\"); it != fs::recursive_directory_iterator(); ++it) {
+        std::wstring path = it->path().wstring();
+        if (path != folder && path.rfind(folder + L"\\", 0) != 0) outside.push_back(path);
+    }
+    std::sort(outside.begin(), outside.end());
+    EXPECT_EQ(outside, (std::vector<std::wstring>{filler, base, base + L"\\del_reboot"}));
+
+    fs::remove(filler);
+    auto second = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ExpectPayloadIn(folder);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"), folder);
+    EXPECT_EQ(run.listener.received(), 1);
+    RemoveProductTraces();
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+}
+
+// The snapshot as an install over another may change it and still equal a clean install:
+// times of last write are left out (sizes stay), and so is the test's own temporary and
+// Windows folder and the list of deletions at the next restart.
+snapshot::Snapshot InstallSnapshot(const InstallRun& run) {
+    snapshot::Options options;
+    options.skipFolders = {run.folders.temp, run.folders.windir};
+    options.skipKeys = {
+        L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
+        L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\\\\"PendingFileRenameOperations\""};
+    snapshot::Snapshot taken = snapshot::Take(options);
+    for (auto& [entry, data] : taken)
+        if (entry.rfind("file ", 0) == 0) data = data.substr(0, data.find(' '));
+    return taken;
+}
+
+// A silent install killed at exact points of its work (the debug line it is stopped at:
+// the start of the extraction, a file in the middle of it, after the registry is written,
+// before the report), then installed again over what it left: the second install completes,
+// and files, registry, shortcuts and service equal those of a clean install.
+TEST_F(InterruptedInstall, AnInstallOverAKilledOneEqualsACleanOne) {
+    InstallRun run(L"interrupted");
+    const std::wstring& folder = run.folders.install;
+    snapshot::SettleFirstUse();
+    auto clean = run.Install(kInstaller);
+    ASSERT_EQ(clean.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ASSERT_TRUE(WaitForShellExtensions());
+    const snapshot::Snapshot cleanSnapshot = InstallSnapshot(run);
+    // The snapshot sees every kind of piece the install puts in place.
+    const std::wstring desktopLink = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk";
+    for (const std::string& entry :
+         {std::string("key HKLM\\Software\\ZUZeved"), std::string("key HKCU\\Software\\ZUZeved"),
+          std::string("service RUZeruzAdo"), "file " + Narrow(folder) + "\\Uninstall.exe", "file " + Narrow(desktopLink)})
+        EXPECT_EQ(cleanSnapshot.count(entry), 1u) << entry;
+    auto cleanFiles = ReadTree(folder);
+    // The report's call journal says "install" on a first install and "cover install" on
+    // one over registry values an earlier run wrote: the number of calls is compared.
+    const size_t cleanCalls = Lines(cleanFiles[L"rnstat.journal"]).size();
+    cleanFiles.erase(L"rnstat.journal");
+
+    struct Case {
+        const char* what;
+        std::wstring killAt;
+        bool holdAFile;  // held without sharing so the extraction stops at it, mid-archive
+    };
+    const Case cases[] = {
+        {"at the start of the extraction", L"UnCompress App.7z to", false},
+        {"in the middle of the extraction", L"  创建文件出错:32", true},
+        {"after the registry", L"ORVSE_OnInstall_8", false},
+        {"before the report", L"start install report info", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveProductTraces();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        ASSERT_FALSE(fs::exists(folder));
+        platform::UniqueHandle held;
+        const std::wstring heldPath = folder + L"\\readme.txt";
+        if (c.holdAFile) {
+            fs::create_directories(folder);
+            { std::ofstream(fs::path(heldPath), std::ios::binary) << "held"; }
+            held.reset(CreateFileW(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+        debugrun::ProcessResult killed;
+        {
+            ScopedEnvironment env;
+            run.SetEnvironment(env, run.folders.temp);
+            killed = debugrun::RunAndCapture(run.Command(kInstaller), 180000, c.killAt);
+        }
+        held.reset();
+        ASSERT_TRUE(killed.killed) << "the line never came";
+        EXPECT_EQ(killed.exitCode, 0xDEADu);
+        if (c.holdAFile) {
+            EXPECT_TRUE(fs::exists(folder + L"\\func_helper.dll")) << "files before the held one are written";
+            EXPECT_FALSE(fs::exists(folder + L"\\rnstat.dll")) << "files after it are not";
+        }
+
+        auto again = run.Install(kInstaller);
+        EXPECT_EQ(again.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(WaitForShellExtensions());
+        auto files = ReadTree(folder);
+        EXPECT_EQ(Lines(files[L"rnstat.journal"]).size(), cleanCalls);
+        files.erase(L"rnstat.journal");
+        EXPECT_TRUE(files == cleanFiles) << "the install folder differs from a clean install's";
+        auto difference = snapshot::Difference(cleanSnapshot, InstallSnapshot(run));
+        EXPECT_TRUE(difference.empty()) << Joined(difference);
+    }
+}
+
+}  // namespace
