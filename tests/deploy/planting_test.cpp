@@ -37,14 +37,6 @@ const wchar_t* const kPlanted[] = {L"crypt32", L"bcrypt", L"secur32", L"sspicli"
                                    L"dwmapi", L"oleacc", L"comctl32", L"cryptbase", L"msasn1", L"ncrypt",
                                    L"rnstat"};
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    GetEnvironmentVariableW(name, value, 1024);
-    return value;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::vector<std::wstring> Markers(const std::wstring& folder) {
     std::vector<std::wstring> found;
     for (const auto& entry : fs::directory_iterator(folder))

@@ -23,8 +23,6 @@ namespace {
 const std::wstring kShipped[] = {TEST_SETUP_EXE, DEPLOY_SETUP32_EXE};
 constexpr WORD kPkcsSignedData = 0x0002;  // WIN_CERT_TYPE_PKCS_SIGNED_DATA: an Authenticode signature
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The PE security directory's first certificate entry: its type, or 0 without one.
 WORD CertificateType(const std::string& image) {
     auto read32 = [&](size_t at) { return at + 4 <= image.size() ? *reinterpret_cast<const DWORD*>(&image[at]) : 0u; };

@@ -29,14 +29,6 @@ namespace {
 const std::wstring kProbe = testsupport::BesideTestProgram(L"deploy_probe_setup.exe");
 const std::wstring kInstaller = DEPLOY_INSTALL_TEST_SETUP;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    GetEnvironmentVariableW(name, value, 1024);
-    return value;
-}
-
 TEST(Switches, UsageIsTheReadmeTables) {
     auto switches = ReadmeTable("Switches");
     auto codes = ReadmeTable("Exit codes");

@@ -247,4 +247,15 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
+std::wstring Env(const wchar_t* name) {
+    DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0) return L"";
+    std::wstring value(needed, L'\0');
+    DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace installtest

@@ -3,6 +3,7 @@
 // readers for the registry, shell links and folders the install writes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -107,5 +108,21 @@ std::string TodaysLog(const std::wstring& tempFolder);
 std::vector<std::string> Lines(const std::string& text);
 bool ProcessRuns(const wchar_t* imageName);
 std::string Narrow(const std::wstring& text);  // UTF-8
+
+// The value of an environment variable of this process; empty when it is not set.
+std::wstring Env(const wchar_t* name);
+bool Contains(const std::string& text, const std::string& part);
+
+// The fixture of every test that installs the product: the report recorder of
+// loopback_server.py is running, and the shared prefix holds no trace of the product before
+// the test and after it.
+class ProductTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
+        RemoveProductTraces();
+    }
+    void TearDown() override { RemoveProductTraces(); }
+};
 
 }  // namespace installtest

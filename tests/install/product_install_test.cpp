@@ -34,12 +34,6 @@ const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_se
 const std::wstring kInstallerNoStats = testsupport::BesideTestProgram(L"install_test_setup_no_rnstat.exe");
 const std::string kVersion = "1.0.0.48";
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    GetEnvironmentVariableW(name, value, 1024);
-    return value;
-}
-
 std::string Today() {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -52,8 +46,6 @@ void RemoveFile(const std::wstring& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string ReportJson(int kind, int unionId) {
     return "{\"kind\":" + std::to_string(kind) + ",\"unionid\":" + std::to_string(unionId) +
@@ -185,14 +177,13 @@ bool HasDebugLine(const debugrun::ProcessResult& result, const std::wstring& lin
     return std::find(result.debugLines.begin(), result.debugLines.end(), line) != result.debugLines.end();
 }
 
-class ProductInstallTest : public ::testing::Test {
+// The report recorder's file starts empty for each test.
+class ProductInstallTest : public ProductTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
-        RemoveProductTraces();
+        ProductTest::SetUp();
         RemoveFile(Env(L"H5_HTTP_RECORDS") + L"\\InstallStat.txt");
     }
-    void TearDown() override { RemoveProductTraces(); }
 };
 using SilentInstall = ProductInstallTest;
 using FailedInstall = ProductInstallTest;

@@ -34,14 +34,6 @@ const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_se
 const std::wstring kRefusedLine = L"ky install folder refused: ";
 const wchar_t kInvalidPathBox[] = L"安装路径非法，请重新修改！";
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    GetEnvironmentVariableW(name, value, 1024);
-    return value;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -131,18 +123,10 @@ bool WaitForShellExtensions() {
     }, 10000, 50);
 }
 
-class ReliabilityTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
-        RemoveProductTraces();
-    }
-    void TearDown() override { RemoveProductTraces(); }
-};
-using HostileCommandLine = ReliabilityTest;
-using NonAsciiFolder = ReliabilityTest;
-using DiskFull = ReliabilityTest;
-using InterruptedInstall = ReliabilityTest;
+using HostileCommandLine = ProductTest;
+using NonAsciiFolder = ProductTest;
+using DiskFull = ProductTest;
+using InterruptedInstall = ProductTest;
 
 // Install folders from the command line that name no folder an install may use are refused
 // before anything changes: exit code 5, the folder named in the debug output, the

@@ -37,14 +37,6 @@ const std::vector<std::wstring> kPendingRenames = {
     L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
     L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\\\\"PendingFileRenameOperations\""};
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    GetEnvironmentVariableW(name, value, 1024);
-    return value;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The prefix as the uninstall may change it. The test's temporary folder (the logs, the
 // uninstaller's copy, files moved out of the way) and its stand-in Windows folder (netsh's
 // record) are left out, and so is the list of deletions at the next restart: the tests
@@ -94,18 +86,10 @@ public:
     }
 };
 
-class UninstallTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(Env(L"H5_HTTP_PORT").empty()) << "run through loopback_server.py";
-        RemoveProductTraces();
-    }
-    void TearDown() override { RemoveProductTraces(); }
-};
-using SilentUninstall = UninstallTest;
-using TamperedInstallPath = UninstallTest;
-using BrokenUninstaller = UninstallTest;
-using WindowedUninstall = UninstallTest;
+using SilentUninstall = ProductTest;
+using TamperedInstallPath = ProductTest;
+using BrokenUninstaller = ProductTest;
+using WindowedUninstall = ProductTest;
 
 TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     UninstallRun run(L"uninstall");
