@@ -50,6 +50,12 @@ void CDlgUninstall::InitWindow() {
     } else {
         // The user asked for the uninstall by starting it: the reasons come afterwards.
         if (doneReasons_) doneReasons_->SetVisible(true);
+        if (doneView_) {
+            if (toolkit::Control* mark = FindSubControl(doneView_, L"VertDoneMark")) mark->SetVisible(false);
+            if (toolkit::Control* mark = FindSubControl(doneView_, L"LabelDoneMark")) mark->SetVisible(true);
+            // The headline follows the small mark.
+            if (toolkit::Control* headline = FindSubControl(doneView_, L"LabelDone")) headline->SetPadding(RECT{8, 0, 0, 0});
+        }
         PostMessageW(GetHWND(), kStartAtOnceMessage, 0, 0);
     }
 }

@@ -76,6 +76,24 @@ bool OfPrivateCopyIn(HWND window, const std::wstring& temp) {
     return named && size > prefix.size() && _wcsnicmp(image, prefix.c_str(), prefix.size()) == 0;
 }
 
+#include <tlhelp32.h>
+std::string RunningUninstallers() {
+    std::string out;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
+        if (_wcsicmp(e.szExeFile, L"Uninstall.exe") != 0) continue;
+        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (p) { QueryFullProcessImageNameW(p, 0, image, &size); CloseHandle(p); }
+        out += "pid " + std::to_string(e.th32ProcessID) + " parent " + std::to_string(e.th32ParentProcessID) + " threads " + std::to_string(e.cntThreads) + " " + Narrow(image) + "\n";
+    }
+    CloseHandle(snap);
+    return out;
+}
+
 class UninstallPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,7 +130,7 @@ protected:
     // The page closes and the private copy ends.
     void ExpectPageEnds() {
         EXPECT_TRUE(page_->WaitForWindowGone(60000)) << "the page stays";
-        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000)) << "the uninstaller's copy runs on";
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000)) << "the uninstaller's copy runs on\n" << RunningUninstallers() << Log();
         EXPECT_EQ(page_->Result().exitCode, static_cast<DWORD>(platform::kExitOk)) << "the uninstaller started";
     }
     void Screenshot(const std::wstring& name) { EXPECT_FALSE(page_->Screenshot(name).empty()) << Narrow(name); }
