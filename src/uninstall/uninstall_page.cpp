@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "app/process_services.h"
 #include "app/windowed_run.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
@@ -16,11 +17,36 @@ namespace {
 // the installer's window.
 constexpr DWORD kWindowStyle = 0x96C80000;
 
+// How long the thread goes on serving calls after its window closed: until none came for
+// kQuietMs, and never longer than kLateCallsMaxMs.
+constexpr DWORD kQuietMs = 250;
+constexpr DWORD kLateCallsMaxMs = 3000;
+
+void Dispatch(MSG& message) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
 void RunMessageLoop() {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+}
+
+// A screen reader may still be releasing the page's accessible objects when it closes;
+// those calls reach this (single-threaded apartment) thread as messages. Windows' own
+// CoUninitialize serves such calls while it waits for them, Wine's waits without serving
+// them and never returns: serve what comes in until it has been quiet for a moment.
+void ServeLateCalls() {
+    const DWORD start = GetTickCount();
+    DWORD lastCall = start;
+    while (GetTickCount() - lastCall < kQuietMs && GetTickCount() - start < kLateCallsMaxMs) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message != WM_QUIT) Dispatch(message);
+            lastCall = GetTickCount();
+            continue;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kQuietMs, QS_ALLINPUT);
     }
 }
 
@@ -35,9 +61,11 @@ int RunUninstallPage(bool startPrompt, bool& uninstalled) {
     const bool curlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     int exitCode = platform::kExitOk;
     {
+        app::GdiplusSession gdiplus;  // the toolkit draws with GDI+
         CDlgUninstall window(startPrompt);
         if (window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
             RunMessageLoop();
+            ServeLateCalls();
             uninstalled = window.Uninstalled();
         } else {
             KT_LOG("the uninstaller window could not be created: {}", platform::WideToUtf8(window.LastError()));
