@@ -49,15 +49,19 @@ void CDlgUninstall::InitWindow() {
         if (uninstallButton_) uninstallButton_->SetFocus();
     } else {
         // The user asked for the uninstall by starting it: the reasons come afterwards.
-        if (doneReasons_) doneReasons_->SetVisible(true);
-        if (doneView_) {
-            if (toolkit::Control* mark = FindSubControl(doneView_, L"VertDoneMark")) mark->SetVisible(false);
-            if (toolkit::Control* mark = FindSubControl(doneView_, L"LabelDoneMark")) mark->SetVisible(true);
-            // The headline follows the small mark.
-            if (toolkit::Control* headline = FindSubControl(doneView_, L"LabelDone")) headline->SetPadding(RECT{8, 0, 0, 0});
-        }
+        AskReasonsWhenDone();
         PostMessageW(GetHWND(), kStartAtOnceMessage, 0, 0);
     }
+}
+
+// The completion view with the reasons in place of its large mark, and a small mark before
+// its headline instead.
+void CDlgUninstall::AskReasonsWhenDone() {
+    if (!doneView_ || !doneReasons_) return;
+    doneReasons_->SetVisible(true);
+    if (toolkit::Control* mark = FindSubControl(doneView_, L"VertDoneMark")) mark->SetVisible(false);
+    if (toolkit::Control* mark = FindSubControl(doneView_, L"LabelDoneMark")) mark->SetVisible(true);
+    if (toolkit::Control* headline = FindSubControl(doneView_, L"LabelDone")) headline->SetPadding(RECT{8, 0, 0, 0});
 }
 
 void CDlgUninstall::SetIcons() {
@@ -135,7 +139,8 @@ void CDlgUninstall::OnFinishClicked() {
     if (stage_ != Stage::kDone) return;
     // Reasons asked for on this view go out now; those of the confirmation view went with
     // the uninstall.
-    UninstallFeedback feedback = doneReasons_ && doneReasons_->IsShown() ? ReadFeedback(doneView_) : UninstallFeedback{};
+    const bool askedHere = doneReasons_ && doneReasons_->IsShown();
+    UninstallFeedback feedback = askedHere ? ReadFeedback(doneView_) : UninstallFeedback{};
     if (feedback.Empty()) {
         stage_ = Stage::kClosing;
         Close(kCloseFinished);

@@ -66,6 +66,7 @@ private:
     void SetIcons();
     void LookUpControls();
     void ShowProductName();
+    void AskReasonsWhenDone();
     UninstallFeedback ReadFeedback(toolkit::Container* view) const;
     void OnUninstallClicked();
     void OnFinishClicked();

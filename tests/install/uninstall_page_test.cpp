@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,22 +77,26 @@ bool OfPrivateCopyIn(HWND window, const std::wstring& temp) {
     return named && size > prefix.size() && _wcsnicmp(image, prefix.c_str(), prefix.size()) == 0;
 }
 
-#include <tlhelp32.h>
+// Every running Uninstall.exe with its parent and image, to say which one did not end.
 std::string RunningUninstallers() {
-    std::string out;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-        if (_wcsicmp(e.szExeFile, L"Uninstall.exe") != 0) continue;
-        HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+    std::string list;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return list;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"Uninstall.exe") != 0) continue;
         wchar_t image[MAX_PATH] = {};
         DWORD size = MAX_PATH;
-        if (p) { QueryFullProcessImageNameW(p, 0, image, &size); CloseHandle(p); }
-        out += "pid " + std::to_string(e.th32ProcessID) + " parent " + std::to_string(e.th32ParentProcessID) + " threads " + std::to_string(e.cntThreads) + " " + Narrow(image) + "\n";
+        if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
+            QueryFullProcessImageNameW(process, 0, image, &size);
+            CloseHandle(process);
+        }
+        list += "running: pid " + std::to_string(entry.th32ProcessID) + ", parent " +
+                std::to_string(entry.th32ParentProcessID) + ", " + Narrow(image) + "\n";
     }
-    CloseHandle(snap);
-    return out;
+    CloseHandle(snapshot);
+    return list;
 }
 
 class UninstallPage : public ::testing::Test {
@@ -130,7 +135,8 @@ protected:
     // The page closes and the private copy ends.
     void ExpectPageEnds() {
         EXPECT_TRUE(page_->WaitForWindowGone(60000)) << "the page stays";
-        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000)) << "the uninstaller's copy runs on\n" << RunningUninstallers() << Log();
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000))
+            << "the uninstaller's copy runs on\n" << RunningUninstallers() << Log();
         EXPECT_EQ(page_->Result().exitCode, static_cast<DWORD>(platform::kExitOk)) << "the uninstaller started";
     }
     void Screenshot(const std::wstring& name) { EXPECT_FALSE(page_->Screenshot(name).empty()) << Narrow(name); }
@@ -145,12 +151,13 @@ protected:
         page_->Foreground();
         ASSERT_TRUE(page_->Focus(ROLE_SYSTEM_TEXT, kSuggestionBox));
         InstallerRun::Type(text);
-        EXPECT_TRUE(page_->WaitFor(ROLE_SYSTEM_TEXT, kSuggestionBox, [&](const auto& node) { return node.value == text; }))
-            << "the typed text is in the box";
+        auto typed = [&](const windowtest::AccessibleNode& node) { return node.value == text; };
+        EXPECT_TRUE(page_->WaitFor(ROLE_SYSTEM_TEXT, kSuggestionBox, typed)) << "the typed text is in the box";
     }
     const std::wstring& Folder() const { return run_->folders.install; }
     bool Installed() const {
-        return fs::exists(Folder() + L"\\" + kMainExe) && RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation");
+        return fs::exists(Folder() + L"\\" + kMainExe) &&
+               RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation").has_value();
     }
     bool Removed() const {
         return !fs::exists(Folder()) && !RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation") &&
@@ -246,8 +253,8 @@ TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons
     page.Foreground();
     InstallerRun::Chord(VK_MENU, VK_F4);
     PostMessageW(page.Window(), WM_CLOSE, 0, 0);  // as the taskbar's close does
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return Count(Log(), "close refused while uninstalling") == 2; }, 10000, 50))
-        << Log();
+    auto refusedTwice = [&] { return Count(Log(), "close refused while uninstalling") == 2; };
+    EXPECT_TRUE(testsupport::WaitUntil(refusedTwice, 10000, 50)) << Log();
     EXPECT_FALSE(page.WindowGone()) << "the page closed while working";
     EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName, 100));
     EXPECT_TRUE(Installed()) << "held: nothing removed yet";
