@@ -200,7 +200,7 @@ InstallerRun::InstallerRun(const std::wstring& commandLine, WindowOf window, DWO
       })) {}
 
 InstallerRun::~InstallerRun() {
-    if (window_ && (!Finished() || IsWindow(window_))) {
+    if (window_ && !Ended()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(window_, &pid);
         if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {

@@ -1,19 +1,13 @@
 -- Test addition to the uninstall script: ORVSE_OnUninstall waits while the file named by
 -- UNINSTALL_TEST_HOLD exists, so a test decides how long the uninstall works. Nothing is
--- removed while it waits.
+-- removed while it waits. The file is only looked at, never opened, so the test can delete
+-- it at any moment.
 local hold_path = os.getenv("UNINSTALL_TEST_HOLD")
 local shipped_on_uninstall = ORVSE_OnUninstall
 
-local function held()
-  if not hold_path then return false end
-  local f = io.open(hold_path, "r")
-  if f then f:close() return true end
-  return false
-end
-
 function ORVSE_OnUninstall()
   local sleep = GLibTab.kernel32:Get("Sleep")
-  while held() do
+  while hold_path and Lua_PathFileExists(hold_path) do
     sleep(50)
   end
   shipped_on_uninstall()
