@@ -34,8 +34,9 @@ void RunMessageLoop() {
 
 // A screen reader may still be releasing the page's accessible objects when it closes;
 // those calls reach this (single-threaded apartment) thread as messages. Windows' own
-// CoUninitialize serves such calls while it waits for them, Wine's waits without serving
-// them and never returns: serve what comes in until it has been quiet for a moment.
+// CoUninitialize serves such calls while it waits for them; under Wine an uninstaller was
+// seen to stay in the apartment's end after its page closed. Serve what comes in until it
+// has been quiet for a moment, before COM ends.
 void ServeLateCalls() {
     const DWORD start = GetTickCount();
     DWORD lastCall = start;
