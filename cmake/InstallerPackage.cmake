@@ -182,26 +182,33 @@ END
 " PARENT_SCOPE)
 endfunction()
 
-# add_uninstaller(<name> ICON <file.ico> [VERSION a.b.c.d] [OUTPUT_NAME <name>]): the
-# product's uninstaller, built from the same engine with its own entry routine. It carries
-# no script: it reads the two the install writes beside it (Uninst.dar0, Uninst.dar1).
+# add_uninstaller(<name> ICON <file.ico> SKIN_DIR <dir> [VERSION a.b.c.d] [OUTPUT_NAME <name>]):
+# the product's uninstaller, built from the same engine with its own entry routine. It
+# carries no script: it reads the two the install writes beside it (Uninst.dar0,
+# Uninst.dar1). It carries the skin package (resource "ZIP" 249, as the installer's) for its
+# page, "Layout/Uninstall.xml".
 function(add_uninstaller name)
-  cmake_parse_arguments(A "" "ICON;VERSION;OUTPUT_NAME" "" ${ARGN})
-  if(NOT A_ICON)
-    message(FATAL_ERROR "add_uninstaller(${name}): ICON is required")
-  endif()
+  cmake_parse_arguments(A "" "ICON;SKIN_DIR;VERSION;OUTPUT_NAME" "" ${ARGN})
+  foreach(required ICON SKIN_DIR)
+    if(NOT A_${required})
+      message(FATAL_ERROR "add_uninstaller(${name}): ${required} is required")
+    endif()
+  endforeach()
   if(NOT A_VERSION)
     set(A_VERSION 1.0.0.0)
   endif()
+  skin_package(${A_SKIN_DIR} skin_zip skin_target)
   _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Uninstall Uninstall.exe)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})
   set(rc ${work}/${name}.rc)
   file(WRITE ${rc}.in "#include <winver.h>
+249 ZIP \"${skin_zip}\"
 ${exe_resources}")
   configure_file(${rc}.in ${rc} COPYONLY)
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${INSTALLER_MANIFEST}")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${skin_zip};${INSTALLER_MANIFEST}")
   add_executable(${name} WIN32 ${rc})
+  add_dependencies(${name} ${skin_target})
   target_link_libraries(${name} PRIVATE uninstaller_entry)
   target_link_options(${name} PRIVATE -municode)
   if(A_OUTPUT_NAME)

@@ -308,11 +308,14 @@ function ORVSE_AfterUnintall()
   remove_install_folder(global_install_path)
 end
 
--- The user's reasons (global_uninstall_reasons, set by the uninstaller's window) to the
--- feedback endpoint.
+-- The user's reasons to the feedback endpoint: global_uninstall_reasons (the ticked reasons,
+-- joined by "；") and global_uninstall_suggestion (the free text), both set by the
+-- uninstaller's window, which runs this event only when at least one of them is given.
 function ORVSE_FeedBack()
   Lua_Logout("uninstall ORVSE_FeedBack")
-  if global_no_network == true or not non_empty(global_uninstall_reasons) then
+  local reasons = non_empty(global_uninstall_reasons)
+  local suggestion = non_empty(global_uninstall_suggestion)
+  if global_no_network == true or not (reasons or suggestion) then
     return
   end
   local function json_text(text)
@@ -320,7 +323,11 @@ function ORVSE_FeedBack()
       return string.format("\\u%04x", string.byte(c))
     end) .. '"'
   end
-  local body = string.format('{"appid":%d,"version":%s,"reasons":%s}', global_app_id,
-    json_text(global_version), json_text(global_uninstall_reasons))
-  Lua_HttpPost(global_Uninstall_ReasonURL, body)
+  local body = string.format('{"appid":%d,"version":%s,"reasons":%s,"suggestion":%s}', global_app_id,
+    json_text(global_version), json_text(reasons or ""), json_text(suggestion or ""))
+  if Lua_HttpPost(global_Uninstall_ReasonURL, body) then
+    Lua_Logout("uninstall feedback sent")
+  else
+    Lua_Logout("uninstall feedback not sent")
+  end
 end

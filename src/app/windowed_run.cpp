@@ -33,8 +33,8 @@ constexpr DWORD kStatisticsCatchUpMs = 5000;
 // catch-up (itself bounded at 5 s), the library's close, and the shutdown of GDI+ and COM.
 constexpr DWORD kExitDeadlineMs = 20000;
 
-// The skin package from resource ZIP 249 of the program, handed to the toolkit. False
-// (after the failure's debug lines) when there is no usable package.
+}  // namespace
+
 bool HandSkinPackageToToolkit(HINSTANCE instance) {
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
     if (!found) {
@@ -75,6 +75,8 @@ void BecomePerMonitorDpiAware() {
     if (set) set(kPerMonitorDpiAware);
     FreeLibrary(shcore);
 }
+
+namespace {
 
 // The window stays open long after the install button's actions are queued, but a user
 // may close it at once: let the worker send what is queued, for a bounded time.

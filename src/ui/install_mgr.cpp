@@ -46,6 +46,7 @@ void CInstallMgr::BeforeInstall() { RunEvent("ORVSE_BeforeInstall", false); }
 void CInstallMgr::OnInstall() { RunEvent("ORVSE_OnInstall", true); }
 void CInstallMgr::BeforeComplete() { RunEvent("ORVSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { RunEvent("ORVSE_AfterComplete", false); }
+void CInstallMgr::CallEvent(const char* event) { RunEvent(event, false); }
 
 bool CInstallMgr::TryRunLocked(const std::function<void()>& work) {
     std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);

@@ -1,6 +1,6 @@
-// The one place through which the host runs the install script's five events: each runs
-// under one recursive lock, so events started from the window's thread and from the
-// install thread never meet in the Lua state.
+// The one place through which the host runs the script events (the install script's five,
+// and the uninstaller's): each runs under one recursive lock, so events started from the
+// window's thread and from the install thread never meet in the Lua state.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,8 @@ public:
     void OnInstall();
     void BeforeComplete();
     void AfterComplete();
+    // Any other event of the loaded scripts (the uninstaller's), under the same lock.
+    void CallEvent(const char* event);
 
     // Runs work on the script state under the events' lock when no other thread holds it
     // right now, and returns whether it ran. For the window's thread, which must never

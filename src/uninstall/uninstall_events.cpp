@@ -13,6 +13,7 @@
 #include "uninstall/install_folder_check.h"
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
+#include "uninstall/uninstall_page.h"
 
 namespace uninstall {
 namespace {
@@ -96,11 +97,12 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
         Tell(headless, RefusalText(verdict, stored), kStop);
         return kExitInstallFolderRefused;
     }
-    if (!headless && !engine.GetGlobalBoolean("global_uninstall_no_start_prompt")) {
-        std::wstring question = L"确定要卸载 " + ProductName() + L" 吗？";
-        if (platform::AskUser(question.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) !=
-            IDYES)
-            return platform::kExitOk;
+    if (!headless) {
+        // The page asks, runs the events on its worker and takes the user's reasons.
+        bool uninstalled = false;
+        int exitCode = RunUninstallPage(!engine.GetGlobalBoolean("global_uninstall_no_start_prompt"), uninstalled);
+        KT_LOG("{}", uninstalled ? "uninstalled through the page" : "the page ended without an uninstall");
+        return exitCode;
     }
     engine.CallEvent("ORVSE_OnUninstall");
     engine.CallEvent("ORVSE_AfterUnintall");

@@ -3,7 +3,8 @@
 // (files under drive C:, the HKLM and HKCU hives, services) must be the same, apart from
 // the uninstaller's log and what the user added; the uninstall report reaches the loopback
 // servers; the running product, a file held open, a second uninstall and a tampered
-// install path. Run by loopback_server.py, like the install tests.
+// install path. Run by loopback_server.py, like the install tests. The windowed uninstall,
+// through the uninstaller's page, is in uninstall_page_test.cpp.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,7 +18,6 @@
 
 #include "error_box.h"
 #include "install_test_support.h"
-#include "message_box.h"
 #include "platform/exit_codes.h"
 #include "platform/unique_resource.h"
 #include "prefix_snapshot.h"
@@ -89,7 +89,6 @@ public:
 using SilentUninstall = ProductTest;
 using TamperedInstallPath = ProductTest;
 using BrokenUninstaller = ProductTest;
-using WindowedUninstall = ProductTest;
 
 TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     UninstallRun run(L"uninstall");
@@ -277,27 +276,6 @@ TEST_F(BrokenUninstaller, MissingOrDamagedScriptsEndWithCode2) {
     EXPECT_TRUE(Contains(text, "Uninstaller switches:")) << text;
     EXPECT_TRUE(Contains(text, "/Silent")) << text;
     EXPECT_TRUE(Contains(text, "Uninstaller exit codes:")) << text;
-}
-
-// Started without a switch, as the uninstall entry and the start-menu link start it: the
-// shipped settings ask for no confirmation, so it uninstalls and says so in a box, which
-// the user answers; the copy ends with the answer.
-TEST_F(WindowedUninstall, UninstallsAndSaysSoInABox) {
-    UninstallRun run(L"windowed");
-    run.InstallSilently();
-    const std::wstring caption = std::wstring(kProductName) + L" - 卸载";
-    ScopedEnvironment env;
-    run.SetEnvironment(env, run.folders.temp);
-    auto started = debugrun::RunAndCapture(L"\"" + run.folders.install + L"\\Uninstall.exe\"", 60000);
-    EXPECT_EQ(started.exitCode, static_cast<DWORD>(platform::kExitOk));
-    HWND box = testsupport::WaitForMessageBox(
-        {caption.c_str(), nullptr, [](HWND shown) { return !testsupport::MessageBoxText(shown).empty(); }}, 120000);
-    ASSERT_NE(box, nullptr) << "no box";
-    EXPECT_EQ(testsupport::MessageBoxText(box), std::wstring(kProductName) + L" 已卸载。");
-    EXPECT_FALSE(fs::exists(run.folders.install)) << "the box comes after the uninstall";
-    testsupport::PressBoxButton(box, IDOK);
-    EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000));
-    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 0"));
 }
 
 }  // namespace

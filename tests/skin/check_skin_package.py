@@ -3,7 +3,8 @@
 
 usage: check_skin_package.py <skin.zip> <skin source folder> <scratch folder>
 
-- the entries are exactly font.xml, Layout/Layout.xml and the pictures below, each
+- the entries are exactly font.xml, the layouts (the installer's, the uninstaller's page and
+  its reasons) and the pictures below, each
   Deflate-compressed, unencrypted; files of the source folder (outside src/) unchanged;
 - each picture has its format (PNG or JPEG signature, or an SVG root with width, height and
   viewBox), its size at 100 % and at every scaled variant, and whole sprite cells;
@@ -11,7 +12,7 @@ usage: check_skin_package.py <skin.zip> <skin source folder> <scratch folder>
   references; gradients in percentages);
 - every sprite cell has a drawing, the cells of one sprite differ, and the button cells under
   a white caption keep a contrast of 3:1 (rendered with rsvg-convert);
-- every picture the layout names is packed, and its source rectangles fit it at their scale;
+- every picture a layout names is packed, and its source rectangles fit it at their scale;
 - behind the texts and controls of each view the background is light and plain.
 """
 import io, os, re, struct, subprocess, sys, zipfile, zlib
@@ -38,7 +39,12 @@ TABLE = {
     "Image/QuickMark.jpg":         ("jpeg", 430, 430, 1, 430, False),
     "Image/EditPathBk.svg":        ("svg", None, None, 1, None, False),
     "Image/QRCode_appdownload.bmp": ("png", None, None, 1, None, False),
+    "Image/BkUninstall.png":       ("png", 560, 420, 1, 560, True),
+    "Image/BtnDialog.svg":         ("svg", 480, 36, 4, 120, False),
+    "Image/BtnDialogPlain.svg":    ("svg", 360, 36, 3, 120, False),
+    "Image/DoneMark.svg":          ("svg", 96, 96, 1, 96, False),
 }
+LAYOUTS = ("Layout/Layout.xml", "Layout/Uninstall.xml", "Layout/UninstallReasons.xml")
 
 # Areas (x, y, width, height at 100 %) where the window draws dark text or controls.
 CALM_AREAS = {
@@ -50,10 +56,13 @@ CALM_AREAS = {
     "Image/BkViewComplete.png": [
         ("product name", 16, 10, 200, 24), ("picture caption", 215, 316, 170, 19),
         ("start button", 192, 387, 216, 38)],
+    "Image/BkUninstall.png": [
+        ("title", 40, 16, 200, 24), ("question and reasons", 30, 74, 500, 222),
+        ("buttons", 274, 360, 256, 36)],
 }
 TEXT_RGB = (0x33, 0x33, 0x33)
 # Sprite cells (0-based) under the window's white button captions: normal, hot, pushed.
-CAPTIONED_CELLS = {"Image/BtnInstall.svg": (0, 1, 2)}
+CAPTIONED_CELLS = {"Image/BtnInstall.svg": (0, 1, 2), "Image/BtnDialog.svg": (0, 1, 2)}
 SVG_ELEMENTS = {"svg", "g", "defs", "path", "rect", "circle", "ellipse", "line", "polyline",
                 "polygon", "linearGradient", "radialGradient", "stop", "title", "desc"}
 SVG_NS = "{http://www.w3.org/2000/svg}"
@@ -229,37 +238,39 @@ IMAGE_ATTRIBUTES = {"bkimage", "foreimage", "normalimage", "hotimage", "pushedim
 
 
 def check_layout_images(files, sizes):
-    """Every picture the layout names is packed (but the hidden logo) and its source rectangles
+    """Every picture a layout names is packed (but the hidden logo) and its source rectangles
     lie inside the picture at their scale."""
-    try:
-        root = ET.fromstring(files.get("Layout/Layout.xml", b""))
-    except ET.ParseError as e:
-        return fail(f"Layout/Layout.xml: not XML: {e}")
     named = 0
-    for el in root.iter():
-        for attr, value in el.attrib.items():
-            if attr.lower() not in IMAGE_ATTRIBUTES:
-                continue
-            keys = dict(re.findall(r"(\w+)='([^']*)'", value)) if "'" in value else {"file": value}
-            file = keys.get("file", "")
-            named += 1
-            if file == "Image/Corvana.png":
-                continue
-            if file not in files:
-                fail(f"Layout/Layout.xml: {el.get('name', el.tag)} {attr} names {file}, which is not packed")
-                continue
-            for key, rect in keys.items():
-                m = re.fullmatch(r"source(\d*)", key)
-                if not m or file not in sizes:
+    for layout in LAYOUTS:
+        try:
+            root = ET.fromstring(files.get(layout, b""))
+        except ET.ParseError as e:
+            fail(f"{layout}: not XML: {e}")
+            continue
+        for el in root.iter():
+            for attr, value in el.attrib.items():
+                if attr.lower() not in IMAGE_ATTRIBUTES:
                     continue
-                scale = int(m.group(1) or 100)
-                w, h = (-(-v * scale // 100) for v in sizes[file])
-                l, t, r, b = (int(v) for v in rect.split(","))
-                if not (0 <= l < r <= w and 0 <= t < b <= h):
-                    fail(f"Layout/Layout.xml: {el.get('name', el.tag)} {attr} {key}='{rect}' lies outside "
-                         f"{file} at {scale} % ({w}x{h})")
-    if named < 20:
-        fail(f"Layout/Layout.xml: only {named} image values found")
+                keys = dict(re.findall(r"(\w+)='([^']*)'", value)) if "'" in value else {"file": value}
+                file = keys.get("file", "")
+                named += 1
+                if file == "Image/Corvana.png":
+                    continue
+                if file not in files:
+                    fail(f"{layout}: {el.get('name', el.tag)} {attr} names {file}, which is not packed")
+                    continue
+                for key, rect in keys.items():
+                    m = re.fullmatch(r"source(\d*)", key)
+                    if not m or file not in sizes:
+                        continue
+                    scale = int(m.group(1) or 100)
+                    w, h = (-(-v * scale // 100) for v in sizes[file])
+                    l, t, r, b = (int(v) for v in rect.split(","))
+                    if not (0 <= l < r <= w and 0 <= t < b <= h):
+                        fail(f"{layout}: {el.get('name', el.tag)} {attr} {key}='{rect}' lies outside "
+                             f"{file} at {scale} % ({w}x{h})")
+    if named < 40:
+        fail(f"the layouts name only {named} image values")
 
 
 def main():
@@ -269,7 +280,7 @@ def main():
         infos = {i.filename: i for i in z.infolist() if not i.filename.endswith("/")}
         files = {n: z.read(n) for n in infos}
 
-    expected = {"font.xml", "Layout/Layout.xml"}
+    expected = {"font.xml", *LAYOUTS}
     for name, (_, _, _, _, _, scaled) in TABLE.items():
         expected.add(name)
         if scaled:

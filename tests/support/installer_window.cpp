@@ -84,14 +84,17 @@ BOOL CALLBACK FindPicker(HWND window, LPARAM param) {
 }
 
 struct WindowSearch {
+    const WindowOf* of = nullptr;
     HWND found = nullptr;
 };
 
 BOOL CALLBACK FindInstallerWindow(HWND window, LPARAM param) {
-    wchar_t className[32] = {};
-    GetClassNameW(window, className, 32);
-    if (wcscmp(className, L"CDlgInstall") != 0 || !IsWindowVisible(window) || !OwnedByOurChild(window)) return TRUE;
-    reinterpret_cast<WindowSearch*>(param)->found = window;
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (search->of->className != className || !IsWindowVisible(window)) return TRUE;
+    if (!(search->of->ours ? search->of->ours(window) : OwnedByOurChild(window))) return TRUE;
+    search->found = window;
     return FALSE;
 }
 
@@ -189,12 +192,15 @@ const AccessibleNode* AccessibleTree::FindInside(long role, const AccessibleNode
 // ---- InstallerRun
 
 InstallerRun::InstallerRun(const std::wstring& commandLine, DWORD timeoutMs)
-    : run_(std::async(std::launch::async, [commandLine, timeoutMs] {
+    : InstallerRun(commandLine, WindowOf{}, timeoutMs) {}
+
+InstallerRun::InstallerRun(const std::wstring& commandLine, WindowOf window, DWORD timeoutMs)
+    : windowOf_(std::move(window)), run_(std::async(std::launch::async, [commandLine, timeoutMs] {
           return debugrun::RunAndCapture(commandLine, timeoutMs);
       })) {}
 
 InstallerRun::~InstallerRun() {
-    if (!Finished() && window_) {
+    if (window_ && !Ended()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(window_, &pid);
         if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
@@ -205,22 +211,35 @@ InstallerRun::~InstallerRun() {
     Result();
 }
 
+bool InstallerRun::Ended() {
+    return windowOf_.outlivesStartedProgram ? WindowGone() : Finished();
+}
+
 HWND InstallerRun::WaitForWindow(DWORD timeoutMs) {
     for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
         WindowSearch search;
+        search.of = &windowOf_;
         EnumWindows(FindInstallerWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) return window_ = search.found;
-        if (Finished()) return nullptr;
+        if (!windowOf_.outlivesStartedProgram && Finished()) return nullptr;
         Sleepy(50);
     }
     return nullptr;
+}
+
+bool InstallerRun::WaitForWindowGone(DWORD timeoutMs) {
+    for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
+        if (WindowGone()) return true;
+        Sleepy(50);
+    }
+    return WindowGone();
 }
 
 bool InstallerRun::WaitFor(long role, const std::wstring& name,
                            const std::function<bool(const AccessibleNode&)>& condition, DWORD timeoutMs) {
     for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
         if (auto node = Read(role, name); node && (!condition || condition(*node))) return true;
-        if (Finished()) return false;
+        if (Ended()) return false;
         Sleepy(50);
     }
     return false;

@@ -56,16 +56,31 @@ struct MessageBoxSeen {
     std::wstring caption, text;
 };
 
+// Which window a run drives: its class, and whose it must be. A program that hands its
+// window to a process of its own (the uninstaller's private copy) ends before the window
+// does: such a run waits for the window, not for the program it started.
+struct WindowOf {
+    std::wstring className = L"CDlgInstall";
+    std::function<bool(HWND)> ours;        // default: a process this test program started
+    bool outlivesStartedProgram = false;
+};
+
 // An installer started by this test, run as its debugger (exit code and debug lines).
 class InstallerRun {
 public:
     explicit InstallerRun(const std::wstring& commandLine, DWORD timeoutMs = 180000);
-    ~InstallerRun();  // ends the installer if it still runs
+    InstallerRun(const std::wstring& commandLine, WindowOf window, DWORD timeoutMs = 180000);
+    ~InstallerRun();  // ends the installer (or the process of its window) if it still runs
     InstallerRun(const InstallerRun&) = delete;
     InstallerRun& operator=(const InstallerRun&) = delete;
 
-    // The shown window of class "CDlgInstall" of our child; null after the time-out.
+    // The shown window of the class (by default "CDlgInstall") of our child; null after
+    // the time-out.
     HWND WaitForWindow(DWORD timeoutMs = 30000);
+    // Whether the window found is gone (closed, or its process ended).
+    bool WindowGone() const { return window_ && !IsWindow(window_); }
+    // Waits until the window found is gone.
+    bool WaitForWindowGone(DWORD timeoutMs = 30000);
     HWND Window() const { return window_; }
 
     // Waits until the shown control of the role and name exists and condition holds.
@@ -115,6 +130,10 @@ public:
     const debugrun::ProcessResult& Result();
 
 private:
+    // Whether waiting for the window makes no more sense.
+    bool Ended();
+
+    WindowOf windowOf_;
     std::future<debugrun::ProcessResult> run_;
     std::optional<debugrun::ProcessResult> result_;
     HWND window_ = nullptr;

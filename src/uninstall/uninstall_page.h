@@ -1,0 +1,14 @@
+// The windowed uninstall: the skin package handed to the toolkit, the uninstaller's page
+// and its message loop, with libcurl set up around them (the feedback is an HTTP post).
+#pragma once
+
+#include <windows.h>
+
+namespace uninstall {
+
+// Shows the page until it closes. startPrompt: ask before the uninstall. uninstalled: set
+// to whether the uninstall ran (false when the user cancelled). Returns the exit code:
+// kExitOk, or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
+int RunUninstallPage(bool startPrompt, bool& uninstalled);
+
+}  // namespace uninstall

@@ -1,0 +1,286 @@
+// The product's uninstaller with its window, after a real silent install, under Wine and
+// Xvfb: the page is driven as people use it (controls found and pressed through its
+// accessibility interface, the free text typed with real keys), and each view is kept as a
+// screenshot under test-output/window. The feedback and the uninstall report go to the
+// loopback recorders of loopback_server.py.
+//
+// uninstall_page_setup's settings show the confirmation view, and its uninstall script
+// waits while the file named by UNINSTALL_TEST_HOLD exists; install_test_setup has the
+// shipped settings, which leave the confirmation view out.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "error_box.h"
+#include "install_test_support.h"
+#include "installer_window.h"
+#include "platform/exit_codes.h"
+#include "process_wait.h"
+#include "test_files.h"
+#include "wait_until.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+using windowtest::InstallerRun;
+
+namespace {
+
+const std::wstring kShippedInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+const std::wstring kPageInstaller = testsupport::BesideTestProgram(L"uninstall_page_setup.exe");
+const std::wstring kSuggestionBox = L"其他原因或建议";
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The request the feedback endpoint received, if any.
+std::optional<std::string> RecordedFeedback() {
+    const std::wstring path = Env(L"H5_HTTP_RECORDS") + L"\\add.txt";
+    if (!fs::exists(path)) return std::nullopt;
+    return testsupport::ReadWholeFile(path);
+}
+
+std::string Body(const std::string& request) {
+    size_t cut = request.find("\r\n\r\n");
+    return cut == std::string::npos ? std::string() : request.substr(cut + 4);
+}
+
+// Whether window belongs to the uninstaller's private copy in the test's temporary folder
+// (the uninstaller this test starts hands its work to that copy and ends).
+bool OfPrivateCopyIn(HWND window, const std::wstring& temp) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    BOOL named = QueryFullProcessImageNameW(process, 0, image, &size);
+    CloseHandle(process);
+    const std::wstring prefix = temp + L"\\Uninst{";
+    return named && size > prefix.size() && _wcsnicmp(image, prefix.c_str(), prefix.size()) == 0;
+}
+
+// Every running Uninstall.exe with its parent and image, to say which one did not end.
+std::string RunningUninstallers() {
+    std::string list;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return list;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"Uninstall.exe") != 0) continue;
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)) {
+            QueryFullProcessImageNameW(process, 0, image, &size);
+            CloseHandle(process);
+        }
+        list += "running: pid " + std::to_string(entry.th32ProcessID) + ", parent " +
+                std::to_string(entry.th32ParentProcessID) + ", " + Narrow(image) + "\n";
+    }
+    CloseHandle(snapshot);
+    return list;
+}
+
+class UninstallPage : public ProductTest {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        ProductTest::SetUp();
+    }
+    void TearDown() override {
+        page_.reset();
+        ProductTest::TearDown();
+        CoUninitialize();
+    }
+
+    void InstallSilently(const std::wstring& installer) {
+        run_.emplace(L"page");
+        auto result = run_->Install(installer);
+        ASSERT_TRUE(result.started);
+        ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+        ASSERT_TRUE(fs::exists(Folder() + L"\\Uninstall.exe"));
+        run_->SetEnvironment(env_, run_->folders.temp);
+    }
+    // Starts Uninstall.exe from the install folder, as the uninstall entry and the start
+    // menu's link do, and waits for the page of its private copy.
+    InstallerRun& StartUninstaller() {
+        windowtest::WindowOf window;
+        window.className = L"CDlgUninstall";
+        const std::wstring temp = run_->folders.temp;
+        window.ours = [temp](HWND shown) { return OfPrivateCopyIn(shown, temp); };
+        window.outlivesStartedProgram = true;
+        page_ = std::make_unique<InstallerRun>(L"\"" + Folder() + L"\\Uninstall.exe\"", std::move(window), 60000);
+        EXPECT_NE(page_->WaitForWindow(60000), nullptr) << "no page";
+        return *page_;
+    }
+    // The page closes and the private copy ends.
+    void ExpectPageEnds() {
+        EXPECT_TRUE(page_->WaitForWindowGone(60000)) << "the page stays";
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000))
+            << "the uninstaller's copy runs on\n" << RunningUninstallers() << Log();
+        EXPECT_EQ(page_->Result().exitCode, static_cast<DWORD>(platform::kExitOk)) << "the uninstaller started";
+    }
+    void Screenshot(const std::wstring& name) { EXPECT_FALSE(page_->Screenshot(name).empty()) << Narrow(name); }
+    bool Shows(long role, const std::wstring& name, DWORD timeoutMs = 20000) {
+        return page_->WaitFor(role, name, {}, timeoutMs);
+    }
+    bool Tick(const std::wstring& reason) {
+        return page_->Press(ROLE_SYSTEM_CHECKBUTTON, reason) &&
+               page_->WaitFor(ROLE_SYSTEM_CHECKBUTTON, reason, [](const auto& node) { return node.Checked(); });
+    }
+    void TypeSuggestion(const std::wstring& text) {
+        page_->Foreground();
+        ASSERT_TRUE(page_->Focus(ROLE_SYSTEM_TEXT, kSuggestionBox));
+        InstallerRun::Type(text);
+        auto typed = [&](const windowtest::AccessibleNode& node) { return node.value == text; };
+        EXPECT_TRUE(page_->WaitFor(ROLE_SYSTEM_TEXT, kSuggestionBox, typed)) << "the typed text is in the box";
+    }
+    const std::wstring& Folder() const { return run_->folders.install; }
+    bool Installed() const {
+        return fs::exists(Folder() + L"\\" + kMainExe) &&
+               RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation").has_value();
+    }
+    bool Removed() const {
+        return !fs::exists(Folder()) && !RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation") &&
+               !RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath");
+    }
+    std::string Log() const { return TodaysLog(run_->folders.temp); }
+    std::string UninstallReport() const {
+        const std::wstring path = Env(L"H5_HTTP_RECORDS") + L"\\UnInstallStat.txt";
+        return fs::exists(path) ? testsupport::ReadWholeFile(path) : std::string();
+    }
+
+    std::optional<InstallRun> run_;
+    ScopedEnvironment env_;
+    std::unique_ptr<InstallerRun> page_;
+};
+
+// Confirmation view: two reasons ticked and a line typed, then "卸载": the progress view,
+// the completion view, the product gone, the uninstall report and the feedback sent with
+// the reasons and the text.
+TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) {
+    InstallSilently(kPageInstaller);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"确定要卸载") + kProductName + L"吗？"));
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+    Screenshot(L"uninstall-confirm");
+    EXPECT_TRUE(Installed()) << "nothing goes before the user confirms";
+
+    ASSERT_TRUE(Tick(L"清理效果不明显"));
+    ASSERT_TRUE(Tick(L"弹窗提醒太多"));
+    EXPECT_FALSE(page.Read(ROLE_SYSTEM_CHECKBUTTON, L"占用电脑资源过多")->Checked());
+    TypeSuggestion(L"希望增加\"定时清理\"功能");
+    Screenshot(L"uninstall-confirm-filled");
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(kProductName) + L"已卸载"));
+    EXPECT_FALSE(page.Read(ROLE_SYSTEM_CHECKBUTTON, L"清理效果不明显")) << "the reasons were asked already";
+    Screenshot(L"uninstall-done");
+    EXPECT_TRUE(Removed());
+    EXPECT_EQ(UninstallReport().rfind("POST /api/UnInstallStat HTTP/1.1\r\n", 0), 0u) << UninstallReport();
+
+    auto feedback = RecordedFeedback();
+    ASSERT_TRUE(feedback) << "no feedback arrived\n" << Log();
+    EXPECT_EQ(feedback->rfind("POST /api/v1/feedback/add HTTP/1.1\r\n", 0), 0u) << *feedback;
+    EXPECT_EQ(Body(*feedback), u8"{\"appid\":163,\"version\":\"1.0.0.48\",\"reasons\":\"清理效果不明显；弹窗提醒太多\","
+                               u8"\"suggestion\":\"希望增加\\u0022定时清理\\u0022功能\"}");
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    ExpectPageEnds();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "] log:uninstall feedback sent\r\n"), 1u) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+}
+
+// "取消" on the confirmation view: the page closes, nothing is removed, nothing is sent.
+// The close button does the same.
+TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
+    InstallSilently(kPageInstaller);
+    const auto files = ReadTree(Folder());
+    for (const wchar_t* button : {L"取消", L"关闭"}) {
+        SCOPED_TRACE(Narrow(button));
+        InstallerRun& page = StartUninstaller();
+        ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+        ASSERT_TRUE(Tick(L"暂时用不到了"));
+        ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, button));
+        ExpectPageEnds();
+        EXPECT_EQ(ReadTree(Folder()), files) << "files were removed";
+        EXPECT_TRUE(Installed());
+        EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+        EXPECT_TRUE(UninstallReport().empty()) << "an uninstall was reported";
+        EXPECT_FALSE(RecordedFeedback()) << "feedback of a cancelled uninstall";
+    }
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "uninstall cancelled by the user"), 2u) << log;
+    EXPECT_FALSE(Contains(log, "uninstall ORVSE_OnUninstall")) << log;
+}
+
+// While the uninstall works, Alt+F4 and the taskbar's close are refused and the page stays
+// on its progress view; afterwards "完成" with nothing ticked or typed sends no feedback.
+TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons) {
+    InstallSilently(kPageInstaller);
+    const std::wstring hold = run_->folders.root + L"\\hold";
+    { std::ofstream(fs::path(hold)) << "hold"; }
+    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
+    EXPECT_FALSE(page.Read(ROLE_SYSTEM_PUSHBUTTON, L"关闭")) << "no close button while working";
+    Screenshot(L"uninstall-progress");
+
+    page.Foreground();
+    InstallerRun::Chord(VK_MENU, VK_F4);
+    PostMessageW(page.Window(), WM_CLOSE, 0, 0);  // as the taskbar's close does
+    auto refusedTwice = [&] { return Count(Log(), "close refused while uninstalling") == 2; };
+    EXPECT_TRUE(testsupport::WaitUntil(refusedTwice, 10000, 50)) << Log();
+    EXPECT_FALSE(page.WindowGone()) << "the page closed while working";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName, 100));
+    EXPECT_TRUE(Installed()) << "held: nothing removed yet";
+
+    fs::remove(hold);
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    EXPECT_TRUE(Removed());
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    ExpectPageEnds();
+    EXPECT_FALSE(RecordedFeedback()) << "feedback without reasons";
+    const std::string log = Log();
+    EXPECT_FALSE(Contains(log, "uninstall ORVSE_FeedBack")) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+}
+
+// The shipped settings: no confirmation view, the uninstall starts with the page, and the
+// completion view asks for the reasons; a ticked one goes out when the user finishes.
+TEST_F(UninstallPage, WithoutStartPromptUninstallsAtOnceAndAsksAfterwards) {
+    InstallSilently(kShippedInstaller);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    EXPECT_FALSE(page.Read(ROLE_SYSTEM_PUSHBUTTON, L"卸载")) << "a confirmation view";
+    EXPECT_TRUE(Removed());
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_CHECKBUTTON, L"暂时用不到了")) << "the reasons on the completion view";
+    EXPECT_FALSE(RecordedFeedback()) << "feedback before the user gave any";
+    ASSERT_TRUE(Tick(L"暂时用不到了"));
+    Screenshot(L"uninstall-done-reasons");
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    ExpectPageEnds();
+    auto feedback = RecordedFeedback();
+    ASSERT_TRUE(feedback) << "no feedback arrived\n" << Log();
+    EXPECT_EQ(Body(*feedback),
+              u8"{\"appid\":163,\"version\":\"1.0.0.48\",\"reasons\":\"暂时用不到了\",\"suggestion\":\"\"}");
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
+}
+
+}  // namespace
