@@ -25,13 +25,8 @@ namespace {
 
 constexpr WORD kSkinResourceId = 249;
 constexpr wchar_t kSkinResourceType[] = L"ZIP";
-// WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU.
-constexpr DWORD kWindowStyle = 0x96C80000;
 constexpr int kPerMonitorDpiAware = 2;
 constexpr DWORD kStatisticsCatchUpMs = 5000;
-// From the window's close to the process's end: the window's release, the statistics
-// catch-up (itself bounded at 5 s), the library's close, and the shutdown of GDI+ and COM.
-constexpr DWORD kExitDeadlineMs = 20000;
 
 }  // namespace
 
@@ -87,14 +82,6 @@ void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
     WaitForSingleObject(done->get(), kStatisticsCatchUpMs);
 }
 
-void RunMessageLoop() {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 }  // namespace
 
 int RunWindowed(HINSTANCE instance, int appId) {
@@ -109,8 +96,9 @@ int RunWindowed(HINSTANCE instance, int appId) {
     int exitCode = platform::kExitOk;
     {
         ui::CDlgInstall window(&NotifyInstallFinished);
-        if (window.Create(nullptr, L"", kWindowStyle, WS_EX_WINDOWEDGE)) {
-            RunMessageLoop();
+        if (window.Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE)) {
+            toolkit::RunMessageLoop();
+            toolkit::ServeLateCalls();
             platform::ArmExitDeadline(kExitDeadlineMs, exitCode);
         } else {
             KT_LOG("the installer window could not be created: {}", platform::WideToUtf8(window.LastError()));

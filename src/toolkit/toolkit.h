@@ -16,13 +16,16 @@
 //   toolkit::SetSkinPackage(toolkit::SkinPackage::FromMemory(bytes, size, &error));
 //   MyWindow w;
 //   if (!w.Create(nullptr, L"Title", WS_POPUP | WS_MINIMIZEBOX, 0)) { /* w.LastError() */ }
-//   w.CenterWindow(); w.ShowWindow(); ... message loop ...
+//   w.CenterWindow(); w.ShowWindow();
+//   toolkit::RunMessageLoop();
+//   toolkit::ServeLateCalls();   // before COM ends
 #pragma once
 
 #include "toolkit/containers.h"
 #include "toolkit/control.h"
 #include "toolkit/control_host.h"
 #include "toolkit/label.h"
+#include "toolkit/message_loop.h"
 #include "toolkit/option.h"
 #include "toolkit/progress.h"
 #include "toolkit/rich_edit.h"
