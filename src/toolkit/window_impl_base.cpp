@@ -243,6 +243,18 @@ void WindowImplBase::CenterWindow() {
     SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void WindowImplBase::SetIconsFromResource(WORD iconId) {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    // Shared icons belong to the system's cache: nothing to destroy.
+    auto load = [module, iconId](int widthMetric, int heightMetric) {
+        return reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                                   GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
+                                                   LR_SHARED));
+    };
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
+}
+
 void WindowImplBase::Close(UINT code) {
     if (hwnd_) PostMessageW(hwnd_, WM_CLOSE, code, 0);
 }

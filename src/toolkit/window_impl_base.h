@@ -43,6 +43,9 @@ public:
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Centres on the owner when there is one, else on the work area of the window's monitor.
     void CenterWindow();
+    // The caption's and the taskbar's icons: the program's icon resource iconId, at the
+    // system's two icon sizes.
+    void SetIconsFromResource(WORD iconId);
     // Posts WM_CLOSE with the code as wParam.
     void Close(UINT code = IDOK);
 

@@ -56,7 +56,7 @@ CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished)
 CDlgInstall::~CDlgInstall() = default;
 
 void CDlgInstall::InitWindow() {
-    SetIcons();
+    SetIconsFromResource(kWindowIconId);
     SetWindowTextW(GetHWND(), (Engine().GetGlobalString("global_product_name") + L"安装").c_str());
     LookUpControls();
     if (Engine().GetGlobalInteger("global_app_id") != kAnimatedAppId && initView_) {
@@ -65,18 +65,6 @@ void CDlgInstall::InitWindow() {
     ApplyMonitorDpi();
     InitViewOptions();
     CenterWindow();
-}
-
-void CDlgInstall::SetIcons() {
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    // Shared icons belong to the system's cache: nothing to destroy.
-    auto load = [module](int widthMetric, int heightMetric) {
-        return reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(kWindowIconId), IMAGE_ICON,
-                                                   GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
-                                                   LR_SHARED));
-    };
-    SendMessageW(GetHWND(), WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
-    SendMessageW(GetHWND(), WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
 
 void CDlgInstall::LookUpControls() {

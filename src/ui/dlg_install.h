@@ -55,7 +55,6 @@ private:
     enum class Stage { kChoosing, kInstalling, kCompleted, kLaunched };
 
     // The first view (dlg_install.cpp).
-    void SetIcons();
     void LookUpControls();
     void ApplyMonitorDpi();
     void InitViewOptions();

@@ -39,7 +39,7 @@ CDlgUninstall::CDlgUninstall(bool startPrompt) : startPrompt_(startPrompt) {}
 CDlgUninstall::~CDlgUninstall() = default;
 
 void CDlgUninstall::InitWindow() {
-    SetIcons();
+    SetIconsFromResource(kWindowIconId);
     LookUpControls();
     ShowProductName();
     SetAllWindowsDpi(MonitorDpiSnapped());
@@ -62,18 +62,6 @@ void CDlgUninstall::AskReasonsWhenDone() {
     if (toolkit::Control* mark = FindSubControl(doneView_, L"VertDoneMark")) mark->SetVisible(false);
     if (toolkit::Control* mark = FindSubControl(doneView_, L"LabelDoneMark")) mark->SetVisible(true);
     if (toolkit::Control* headline = FindSubControl(doneView_, L"LabelDone")) headline->SetPadding(RECT{8, 0, 0, 0});
-}
-
-void CDlgUninstall::SetIcons() {
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    // Shared icons belong to the system's cache: nothing to destroy.
-    auto load = [module](int widthMetric, int heightMetric) {
-        return reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(kWindowIconId), IMAGE_ICON,
-                                                   GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
-                                                   LR_SHARED));
-    };
-    SendMessageW(GetHWND(), WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
-    SendMessageW(GetHWND(), WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
 
 void CDlgUninstall::LookUpControls() {

@@ -63,7 +63,6 @@ private:
     // What the worker runs.
     enum class Work { kUninstall, kFeedbackOnly };
 
-    void SetIcons();
     void LookUpControls();
     void ShowProductName();
     void AskReasonsWhenDone();

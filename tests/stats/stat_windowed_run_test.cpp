@@ -27,6 +27,16 @@ std::wstring Unique(const std::wstring& what) {
     return what + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
 }
 
+// The seam installer's settings for a windowed run of its own: its own mutex, an install
+// folder under C:\<name>, no silent install.
+void SetWindowedRunSettings(const std::wstring& name) {
+    const std::wstring installPath = L"C:\\" + name + L"\\" + Unique(L"p");
+    SetEnvironmentVariableW(L"H1_TEST_MUTEX", (L"Global\\" + name + L"-" + Unique(L"m")).c_str());
+    SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", installPath.c_str());
+    SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", L"0");
+    SetEnvironmentVariableW(L"H1_TEST_SS", L"0");
+}
+
 std::vector<std::string> JournalLines(const fs::path& folder) {
     return testsupport::ReadLines((folder / L"rnstat.journal").wstring());
 }
@@ -36,11 +46,7 @@ TEST(StatWindowedRun, ReportsTheInstallButtonsActionsThroughTheLibraryBesideTheI
     const fs::path folder = kSeamDir;
     std::error_code ignored;
     fs::remove(folder / L"rnstat.journal", ignored);
-    const std::wstring installPath = L"C:\\stats-seam\\" + Unique(L"p");
-    SetEnvironmentVariableW(L"H1_TEST_MUTEX", (L"Global\\stats-seam-" + Unique(L"m")).c_str());
-    SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", installPath.c_str());
-    SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", L"0");
-    SetEnvironmentVariableW(L"H1_TEST_SS", L"0");
+    SetWindowedRunSettings(L"stats-seam");
     {
         windowtest::InstallerRun installer(L"\"" + (folder / L"stats_seam_installer.exe").wstring() + L"\"");
         ASSERT_NE(installer.WaitForWindow(), nullptr);
@@ -79,11 +85,7 @@ TEST(StatWindowedRun, ALibraryThatNeverClosesDoesNotKeepTheInstallerRunning) {
     const fs::path folder = kStuckDir;
     std::error_code ignored;
     fs::remove(folder / L"stat_close.entered", ignored);
-    const std::wstring installPath = L"C:\\stats-stuck\\" + Unique(L"p");
-    SetEnvironmentVariableW(L"H1_TEST_MUTEX", (L"Global\\stats-stuck-" + Unique(L"m")).c_str());
-    SetEnvironmentVariableW(L"H1_TEST_INSTALL_PATH", installPath.c_str());
-    SetEnvironmentVariableW(L"H1_TEST_ENABLE_SS", L"0");
-    SetEnvironmentVariableW(L"H1_TEST_SS", L"0");
+    SetWindowedRunSettings(L"stats-stuck");
     {
         // Within ctest's two minutes the runner ends a hung installer itself, with its stacks.
         windowtest::InstallerRun installer(L"\"" + (folder / L"stats_seam_installer.exe").wstring() + L"\"", 95000);
