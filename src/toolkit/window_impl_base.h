@@ -57,6 +57,10 @@ public:
     }
     // Inside a container: find by name, and every control of a class.
     static Control* FindSubControl(Container* parent, std::wstring_view name);
+    // The control of that name below parent, as T; null when parent is null or it is no T.
+    template <typename T> static T* FindSubControlAs(Container* parent, std::wstring_view name) {
+        return dynamic_cast<T*>(FindSubControl(parent, name));
+    }
     static std::vector<Control*> FindSubControlsByClass(Container* parent, std::wstring_view className);
 
     // DPI: the current value, applying one to this window, and to every window of the toolkit.

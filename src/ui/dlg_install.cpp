@@ -73,18 +73,15 @@ void CDlgInstall::LookUpControls() {
     installView_ = FindControlAs<toolkit::Container>(L"VertInstallView");
     completeView_ = FindControlAs<toolkit::Container>(L"VertCompleteView");
     captionStrip_ = FindControlAs<toolkit::Container>(L"HorizCaptionBtn");
-    auto in = [](toolkit::Container* view, const wchar_t* name) {
-        return view ? FindSubControl(view, name) : nullptr;
-    };
-    installButton_ = dynamic_cast<toolkit::Button*>(in(initView_, L"BtnInstall"));
-    pathBox_ = dynamic_cast<toolkit::RichEdit*>(in(initView_, L"EditInstallPath"));
-    desktopOption_ = dynamic_cast<toolkit::Option*>(in(initView_, L"CheckDesktopLaunch"));
-    autostartOption_ = dynamic_cast<toolkit::Option*>(in(initView_, L"CheckAutoStartup"));
-    licenceOption_ = dynamic_cast<toolkit::Option*>(in(initView_, L"CheckLicence"));
-    progress_ = dynamic_cast<toolkit::Progress*>(in(installView_, L"ProgressInstall"));
-    percentLabel_ = dynamic_cast<toolkit::Label*>(in(installView_, L"LabelInstallValue"));
-    numberRow_ = dynamic_cast<toolkit::Container*>(in(completeView_, L"HorizNumber"));
-    startButton_ = dynamic_cast<toolkit::Button*>(in(completeView_, L"BtnStart"));
+    installButton_ = FindSubControlAs<toolkit::Button>(initView_, L"BtnInstall");
+    pathBox_ = FindSubControlAs<toolkit::RichEdit>(initView_, L"EditInstallPath");
+    desktopOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckDesktopLaunch");
+    autostartOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckAutoStartup");
+    licenceOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckLicence");
+    progress_ = FindSubControlAs<toolkit::Progress>(installView_, L"ProgressInstall");
+    percentLabel_ = FindSubControlAs<toolkit::Label>(installView_, L"LabelInstallValue");
+    numberRow_ = FindSubControlAs<toolkit::Container>(completeView_, L"HorizNumber");
+    startButton_ = FindSubControlAs<toolkit::Button>(completeView_, L"BtnStart");
 }
 
 void CDlgInstall::ApplyMonitorDpi() { SetAllWindowsDpi(MonitorDpiSnapped()); }

@@ -70,14 +70,11 @@ void CDlgUninstall::LookUpControls() {
     progressView_ = FindControlAs<toolkit::Container>(L"VertProgressView");
     doneView_ = FindControlAs<toolkit::Container>(L"VertDoneView");
     captionStrip_ = FindControlAs<toolkit::Container>(L"HorizCaptionBtn");
-    auto in = [](toolkit::Container* view, const wchar_t* name) {
-        return view ? FindSubControl(view, name) : nullptr;
-    };
-    doneReasons_ = dynamic_cast<toolkit::Container*>(in(doneView_, L"VertDoneReasons"));
-    uninstallButton_ = dynamic_cast<toolkit::Button*>(in(confirmView_, L"BtnUninstall"));
-    progress_ = dynamic_cast<toolkit::Progress*>(in(progressView_, L"ProgressUninstall"));
-    percentLabel_ = dynamic_cast<toolkit::Label*>(in(progressView_, L"LabelUninstallValue"));
-    finishButton_ = dynamic_cast<toolkit::Button*>(in(doneView_, L"BtnFinish"));
+    doneReasons_ = FindSubControlAs<toolkit::Container>(doneView_, L"VertDoneReasons");
+    uninstallButton_ = FindSubControlAs<toolkit::Button>(confirmView_, L"BtnUninstall");
+    progress_ = FindSubControlAs<toolkit::Progress>(progressView_, L"ProgressUninstall");
+    percentLabel_ = FindSubControlAs<toolkit::Label>(progressView_, L"LabelUninstallValue");
+    finishButton_ = FindSubControlAs<toolkit::Button>(doneView_, L"BtnFinish");
 }
 
 void CDlgUninstall::ShowProductName() {
