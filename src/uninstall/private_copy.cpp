@@ -3,27 +3,58 @@
 #include <objbase.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/kt_base_log.h"
+#include "platform/long_paths.h"
+#include "platform/text.h"
 #include "platform/unique_resource.h"
 
 namespace uninstall {
 namespace {
 
 constexpr wchar_t kCopyName[] = L"Uninstall.exe";
+constexpr wchar_t kFolderPrefix[] = L"Uninst{";
+// "Uninst" + a GUID in braces + "\" + kCopyName.
+constexpr size_t kCopyTailLength = 6 + 38 + 1 + 13;
 
-// A folder under the temporary folder that did not exist before this call: its name is a
-// new GUID, and CreateDirectoryW fails on a name that is already taken.
-std::wstring CreatePrivateFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, temp);
+// The Windows folder's own temporary folder, with its trailing backslash; "" when unknown.
+std::wstring WindowsTempFolder() {
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return L"";
+    std::wstring folder(windows, length);
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder + L"Temp\\";
+}
+
+// Where the copy's folder goes: the temporary folder, unless a program cannot be started
+// from there because the path would pass MAX_PATH (process creation takes no longer name);
+// then the Windows folder's temporary folder, which only administrators may write to, as the
+// uninstaller runs.
+std::wstring PrivateFolderBase() {
+    const std::wstring temp = platform::TempFolder();
+    if (!temp.empty() && temp.size() + kCopyTailLength < MAX_PATH) return temp;
+    KT_LOG("temporary folder too long to start the uninstaller's copy from ({} units): using the Windows folder's",
+           temp.size());
+    return WindowsTempFolder();
+}
+
+// A folder under base that did not exist before this call: its name is a new GUID, and
+// CreateDirectoryW fails on a name that is already taken.
+std::wstring CreatePrivateFolder() {
+    const std::wstring base = PrivateFolderBase();
+    if (base.empty()) {
+        REPORT_FAILURE(L"No temporary folder for the uninstaller's own folder.");
+        return L"";
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         GUID guid;
         if (FAILED(CoCreateGuid(&guid))) return L"";
         wchar_t name[40] = {};
         StringFromGUID2(guid, name, 40);
-        std::wstring folder = std::wstring(temp) + L"Uninst" + name;
+        std::wstring folder = base + L"Uninst" + name;
         if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
@@ -32,18 +63,59 @@ std::wstring CreatePrivateFolder() {
 }
 
 bool CopyInto(const std::wstring& source, const std::wstring& target) {
-    if (CopyFileW(source.c_str(), target.c_str(), TRUE)) return true;
+    if (CopyFileW(platform::ExtendedLengthPath(source).c_str(), target.c_str(), TRUE)) return true;
     REPORT_FAILURE_DESCRIBED(L"CopyFile %s failed\r\n", source.c_str());
     return false;
 }
 
+// An inheritable handle that deletes path when the last handle to it closes. Every later
+// open must share deletion: the copy's own start does, the copy's opens of its scripts too.
+platform::UniqueHandle OpenDeletedOnClose(const std::wstring& path, DWORD flags) {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE handle = CreateFileW(path.c_str(), DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
+                                FILE_FLAG_DELETE_ON_CLOSE | flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        platform::DebugLine(L"open for deletion on close failed (%lu): %s\r\n", GetLastError(), path.c_str());
+        return {};
+    }
+    return platform::UniqueHandle(handle);
+}
+
+// A handle of the same object whose value is above floor's. A process's handles are closed
+// in ascending order when it ends; the folder's must go after the program's, when the folder
+// is empty.
+platform::UniqueHandle HandleAbove(platform::UniqueHandle handle, HANDLE floor) {
+    auto above = [floor](HANDLE h) { return reinterpret_cast<ULONG_PTR>(h) > reinterpret_cast<ULONG_PTR>(floor); };
+    std::vector<platform::UniqueHandle> below;  // kept open while looking, so each value is new
+    while (handle && !above(handle.get()) && below.size() < 64) {
+        HANDLE duplicate = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), handle.get(), GetCurrentProcess(), &duplicate, 0, TRUE,
+                             DUPLICATE_SAME_ACCESS))
+            return {};
+        below.push_back(std::move(handle));
+        handle.reset(duplicate);
+    }
+    return handle && above(handle.get()) ? std::move(handle) : platform::UniqueHandle();
+}
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : L"";
+}
+
+bool StartsWithFolder(const std::wstring& folder, const std::wstring& base) {
+    const std::wstring prefix = base + kFolderPrefix;
+    return !base.empty() && folder.size() > prefix.size() &&
+           CompareStringOrdinal(folder.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL &&
+           folder.find(L'\\', prefix.size()) == std::wstring::npos;
+}
+
 }  // namespace
 
-std::wstring OwnProgramPath() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : L"";
-}
+std::wstring OwnProgramPath() { return platform::ModuleFileName(nullptr); }
 
 std::wstring OwnFolder() {
     std::wstring path = OwnProgramPath();
@@ -61,6 +133,14 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
         !CopyInto(source + L"\\" + kUninstallScriptFile, folder + L"\\" + kUninstallScriptFile))
         return false;
 
+    // The copy inherits these and holds them until it ends: then its program goes, and the
+    // folder, which the copy has emptied of its scripts, after it. Without them both go at
+    // the next restart (RemovePrivateCopy).
+    platform::UniqueHandle programGoes = OpenDeletedOnClose(program, 0);
+    platform::UniqueHandle folderGoes;
+    if (programGoes)
+        folderGoes = HandleAbove(OpenDeletedOnClose(folder, FILE_FLAG_BACKUP_SEMANTICS), programGoes.get());
+
     // The copy waits on this process before it deletes this program's file.
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
@@ -73,12 +153,16 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    // Started in its own folder, so the install folder is nobody's current folder.
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                        &startup, &started)) {
+    // Started in the system folder: neither the install folder nor its own folder (which is
+    // held for deletion) is anybody's current folder.
+    const std::wstring current = SystemFolder();
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        current.empty() ? nullptr : current.c_str(), &startup, &started)) {
         REPORT_FAILURE_DESCRIBED(L"CreateProcess %s failed\r\n", program.c_str());
         return false;
     }
+    KT_LOG("uninstaller's copy started from {}{}", platform::WideToUtf8(folder),
+           folderGoes ? ", removed when it ends" : "");
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return true;
@@ -95,14 +179,8 @@ void WaitForStarter(const std::wstring& handleValue, DWORD timeoutMs) {
 }
 
 bool IsPrivateCopy() {
-    wchar_t temp[MAX_PATH] = {};
-    DWORD length = GetTempPathW(MAX_PATH, temp);
-    const std::wstring prefix = std::wstring(temp, length) + L"Uninst{";
     const std::wstring folder = OwnFolder();
-    return length > 0 && folder.size() > prefix.size() &&
-           CompareStringOrdinal(folder.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL &&
-           folder.find(L'\\', prefix.size()) == std::wstring::npos;
+    return StartsWithFolder(folder, platform::TempFolder()) || StartsWithFolder(folder, WindowsTempFolder());
 }
 
 void RemovePrivateCopy() {
@@ -111,6 +189,9 @@ void RemovePrivateCopy() {
     const std::wstring folder = OwnFolder();
     DeleteFileW((folder + L"\\" + kSettingsScriptFile).c_str());
     DeleteFileW((folder + L"\\" + kUninstallScriptFile).c_str());
+    // The handles the starter gave this process remove the program and the folder when it
+    // ends; where that cannot work (an older starter, a file system without it), both go at
+    // the next restart. A restart finds nothing to do for what went already.
     const std::wstring program = OwnProgramPath();
     if (!DeleteFileW(program.c_str())) MoveFileExW(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     SetCurrentDirectoryW(L"\\");  // a folder that is someone's current folder stays

@@ -9,3 +9,15 @@ global_install_PostURL = os.getenv("INSTALL_TEST_POST_URL")
 global_Uninstall_PostURL = "http://127.0.0.1:" .. (os.getenv("H5_HTTP_PORT") or "9") .. "/api/UnInstallStat"
 global_Uninstall_ReasonURL = "http://127.0.0.1:" .. (os.getenv("H5_HTTP_PORT") or "9") .. "/api/v1/feedback/add"
 global_need_disk_space = os.getenv("INSTALL_TEST_NEED_BYTES") or global_need_disk_space
+-- INSTALL_TEST_CUSTOM_REG names a key under Software: the settings' own registry values
+-- (global_custom_reg_list) go below it, in HKCU and HKLM, two of them into one key.
+local custom_reg = os.getenv("INSTALL_TEST_CUSTOM_REG")
+if custom_reg then
+  local base = "Software\\" .. custom_reg
+  global_custom_reg_list = {
+    {hkey = "HKCU", subkey = base .. "\\Channel", value = "Source", datatype = "REG_SZ", data = "loopback", overwrite = true},
+    {hkey = "HKCU", subkey = base .. "\\Channel", value = "Level", datatype = "REG_DWORD", data = 2, overwrite = true},
+    {hkey = "HKLM", subkey = base .. "\\Update", value = "", datatype = "REG_SZ", data = "daily", overwrite = true},
+    {hkey = "HKCU", subkey = base .. "\\Shared", value = "Flag", datatype = "REG_DWORD", data = 1, overwrite = true},
+  }
+end
