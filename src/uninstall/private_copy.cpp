@@ -99,6 +99,35 @@ platform::UniqueHandle HandleAbove(platform::UniqueHandle handle, HANDLE floor) 
     return handle && above(handle.get()) ? std::move(handle) : platform::UniqueHandle();
 }
 
+// The attribute list that hands exactly these (inheritable) handles to a new process: not
+// the single-instance mutex, the log or anything else this process holds inheritable.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        initialized_ = true;
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            list_ = list;
+    }
+    ~InheritedHandles() {
+        if (initialized_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data()));
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;  // the list points into this
+    std::vector<unsigned char> buffer_;
+    bool initialized_ = false;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 std::wstring SystemFolder() {
     wchar_t folder[MAX_PATH] = {};
     UINT length = GetSystemDirectoryW(folder, MAX_PATH);
@@ -150,14 +179,23 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
     platform::UniqueHandle selfOwner(self);
     std::wstring commandLine = L"\"" + program + L"\" " + extraArguments + L" /WaitFor " +
                                std::to_wstring(reinterpret_cast<ULONG_PTR>(self));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
+    std::vector<HANDLE> handed = {self};
+    for (const platform::UniqueHandle* handle : {&programGoes, &folderGoes})
+        if (*handle) handed.push_back(handle->get());
+    InheritedHandles inherited(handed);
+    if (!inherited.List()) {
+        REPORT_FAILURE(L"The list of the handles the uninstaller's copy inherits could not be made.");
+        return false;
+    }
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = inherited.List();
     PROCESS_INFORMATION started = {};
     // Started in the system folder: neither the install folder nor its own folder (which is
     // held for deletion) is anybody's current folder.
     const std::wstring current = SystemFolder();
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        current.empty() ? nullptr : current.c_str(), &startup, &started)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                        nullptr, current.empty() ? nullptr : current.c_str(), &startup.StartupInfo, &started)) {
         REPORT_FAILURE_DESCRIBED(L"CreateProcess %s failed\r\n", program.c_str());
         return false;
     }
