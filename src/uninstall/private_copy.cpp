@@ -68,35 +68,19 @@ bool CopyInto(const std::wstring& source, const std::wstring& target) {
     return false;
 }
 
-// An inheritable handle that deletes path when the last handle to it closes. Every later
-// open must share deletion: the copy's own start does, the copy's opens of its scripts too.
-platform::UniqueHandle OpenDeletedOnClose(const std::wstring& path, DWORD flags) {
+// An inheritable handle that deletes the file when the last handle to it closes (and the
+// program started from it has ended). Every later open must share deletion, as the start of
+// a program does.
+platform::UniqueHandle OpenDeletedOnClose(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE handle = CreateFileW(path.c_str(), DELETE | SYNCHRONIZE | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
-                                FILE_FLAG_DELETE_ON_CLOSE | flags, nullptr);
+                                FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         platform::DebugLine(L"open for deletion on close failed (%lu): %s\r\n", GetLastError(), path.c_str());
         return {};
     }
     return platform::UniqueHandle(handle);
-}
-
-// A handle of the same object whose value is above floor's. A process's handles are closed
-// in ascending order when it ends; the folder's must go after the program's, when the folder
-// is empty.
-platform::UniqueHandle HandleAbove(platform::UniqueHandle handle, HANDLE floor) {
-    auto above = [floor](HANDLE h) { return reinterpret_cast<ULONG_PTR>(h) > reinterpret_cast<ULONG_PTR>(floor); };
-    std::vector<platform::UniqueHandle> below;  // kept open while looking, so each value is new
-    while (handle && !above(handle.get()) && below.size() < 64) {
-        HANDLE duplicate = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), handle.get(), GetCurrentProcess(), &duplicate, 0, TRUE,
-                             DUPLICATE_SAME_ACCESS))
-            return {};
-        below.push_back(std::move(handle));
-        handle.reset(duplicate);
-    }
-    return handle && above(handle.get()) ? std::move(handle) : platform::UniqueHandle();
 }
 
 // The attribute list that hands exactly these (inheritable) handles to a new process: not
@@ -162,13 +146,10 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
         !CopyInto(source + L"\\" + kUninstallScriptFile, folder + L"\\" + kUninstallScriptFile))
         return false;
 
-    // The copy inherits these and holds them until it ends: then its program goes, and the
-    // folder, which the copy has emptied of its scripts, after it. Without them both go at
-    // the next restart (RemovePrivateCopy).
-    platform::UniqueHandle programGoes = OpenDeletedOnClose(program, 0);
-    platform::UniqueHandle folderGoes;
-    if (programGoes)
-        folderGoes = HandleAbove(OpenDeletedOnClose(folder, FILE_FLAG_BACKUP_SEMANTICS), programGoes.get());
+    // The copy inherits this and holds it until it ends: then its program goes. Without it
+    // the program goes at the next restart (RemovePrivateCopy). The folder cannot go the same
+    // way: its last handle closes while the program's file still exists.
+    platform::UniqueHandle programGoes = OpenDeletedOnClose(program);
 
     // The copy waits on this process before it deletes this program's file.
     HANDLE self = nullptr;
@@ -180,8 +161,7 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
     std::wstring commandLine = L"\"" + program + L"\" " + extraArguments + L" /WaitFor " +
                                std::to_wstring(reinterpret_cast<ULONG_PTR>(self));
     std::vector<HANDLE> handed = {self};
-    for (const platform::UniqueHandle* handle : {&programGoes, &folderGoes})
-        if (*handle) handed.push_back(handle->get());
+    if (programGoes) handed.push_back(programGoes.get());
     InheritedHandles inherited(handed);
     if (!inherited.List()) {
         REPORT_FAILURE(L"The list of the handles the uninstaller's copy inherits could not be made.");
@@ -191,8 +171,8 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = inherited.List();
     PROCESS_INFORMATION started = {};
-    // Started in the system folder: neither the install folder nor its own folder (which is
-    // held for deletion) is anybody's current folder.
+    // Started in the system folder: neither the install folder nor its own folder is anybody's
+    // current folder.
     const std::wstring current = SystemFolder();
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
                         nullptr, current.empty() ? nullptr : current.c_str(), &startup.StartupInfo, &started)) {
@@ -200,7 +180,7 @@ bool StartPrivateCopy(const std::wstring& extraArguments) {
         return false;
     }
     KT_LOG("uninstaller's copy started from {}{}", platform::WideToUtf8(folder),
-           folderGoes ? ", removed when it ends" : "");
+           programGoes ? ", its program removed when it ends" : "");
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return true;
@@ -227,9 +207,9 @@ void RemovePrivateCopy() {
     const std::wstring folder = OwnFolder();
     DeleteFileW((folder + L"\\" + kSettingsScriptFile).c_str());
     DeleteFileW((folder + L"\\" + kUninstallScriptFile).c_str());
-    // The handles the starter gave this process remove the program and the folder when it
-    // ends; where that cannot work (an older starter, a file system without it), both go at
-    // the next restart. A restart finds nothing to do for what went already.
+    // The handle the starter gave this process removes the program when it ends; where that
+    // cannot work, it goes at the next restart, and so does the folder, which still holds the
+    // program now. A restart finds nothing to do for what went already.
     const std::wstring program = OwnProgramPath();
     if (!DeleteFileW(program.c_str())) MoveFileExW(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     SetCurrentDirectoryW(L"\\");  // a folder that is someone's current folder stays

@@ -8,10 +8,10 @@
 // anyone planted can be in it when the copy starts. A temporary folder too long to start a
 // program from gives way to the Windows folder's.
 //
-// The copy cannot delete its own running file. It inherits two handles from the uninstaller
-// that started it, of its program and of its folder, opened for deletion when their last
-// handle closes: when the copy ends, its program goes, then the folder it emptied. Both are
-// also scheduled for deletion at the next restart, for where that cannot work.
+// The copy cannot delete its own running file. It inherits a handle of its program from the
+// uninstaller that started it, opened for deletion when the last handle closes: when the
+// copy ends, its program goes. The program (for where that cannot work) and the folder, which
+// holds the program until the copy's very end, are scheduled for deletion at the next restart.
 #pragma once
 
 #include <windows.h>

@@ -52,6 +52,15 @@ snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
     return snapshot::Take(options);
 }
 
+// The folder of the uninstaller's copy, as the uninstaller that started it logged it.
+std::string CopyFolderIn(const std::string& log) {
+    const std::string started = "uninstaller's copy started from ";
+    size_t at = log.find(started);
+    if (at == std::string::npos) return std::string();
+    at += started.size();
+    return log.substr(at, log.find_first_of(",\r\n", at) - at);
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -128,17 +137,17 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     ASSERT_FALSE(netsh.empty());
     EXPECT_EQ(netsh.back(), "advfirewall firewall delete rule name=\"ZUZeved\"");
 
-    // The copy that did the work is gone with its folder once it ended (it was scheduled for
-    // the next restart as well, in case that could not be done).
+    // The copy that did the work: its program is gone once it ended, its folder is empty and
+    // goes at the next restart.
     std::string log = run.Log();
-    const std::string started = "uninstaller's copy started from ";
-    size_t at = log.find(started);
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string copy = log.substr(at + started.size(), log.find_first_of(",\r\n", at) - at - started.size());
-    EXPECT_TRUE(Contains(log, copy + ", removed when it ends")) << log;
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return run.PrivateCopies().empty(); }, 10000, 50))
-        << "the copy's folder is left: " << copy;
-    EXPECT_FALSE(fs::exists(fs::u8path(copy + "\\Uninstall.exe")));
+    const std::string copy = CopyFolderIn(log);
+    ASSERT_FALSE(copy.empty()) << log;
+    EXPECT_TRUE(Contains(log, copy + ", its program removed when it ends")) << log;
+    EXPECT_EQ(run.PrivateCopies(), std::vector<std::wstring>{fs::u8path(copy).wstring()});
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
+        << "the copy's program is left";
+    EXPECT_TRUE(fs::is_empty(fs::u8path(copy)));
+    EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring()));
     EXPECT_TRUE(Contains(log, "] log:uninstall report sent\r\n")) << log;
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
 }
@@ -374,7 +383,7 @@ TEST_F(SilentUninstall, RemovesTheSettingsOwnRegistryValuesAndKeepsTheUsers) {
 
 // A temporary folder whose path passes MAX_PATH: no program can be started from there, so
 // the uninstaller's copy runs from the Windows folder's temporary folder, the uninstall
-// completes, and the copy is gone afterwards.
+// completes, and the copy's program is gone afterwards.
 TEST_F(SilentUninstall, WithATemporaryFolderPastMaxPathRunsItsCopyFromTheWindowsFolder) {
     UninstallRun run(L"longtemp");
     run.InstallSilently();
@@ -393,15 +402,16 @@ TEST_F(SilentUninstall, WithATemporaryFolderPastMaxPathRunsItsCopyFromTheWindows
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
     EXPECT_FALSE(fs::exists(run.folders.install));
 
-    const std::string started = "uninstaller's copy started from ";
-    size_t at = log.find(started);
-    ASSERT_NE(at, std::string::npos) << log;
-    const std::string copy = log.substr(at + started.size(), log.find_first_of(",\r\n", at) - at - started.size());
+    const std::string copy = CopyFolderIn(log);
+    ASSERT_FALSE(copy.empty()) << log;
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
     EXPECT_EQ(_wcsnicmp(fs::u8path(copy).wstring().c_str(), (std::wstring(windows) + L"\\Temp\\Uninst{").c_str(),
                         wcslen(windows) + 13), 0) << copy;
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy)); }, 10000, 50)) << copy;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
+        << copy;
+    EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring()));
+    RemoveDirectoryW(fs::u8path(copy).wstring().c_str());  // as the restart would
     // The long folders, deepest first: the test's folders go by their plain paths.
     for (const std::wstring top = run.folders.root + L"\\temp"; temp.size() >= top.size(); temp.resize(temp.rfind(L'\\')))
         RemoveDirectoryW((L"\\\\?\\" + temp).c_str());
