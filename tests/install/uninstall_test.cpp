@@ -297,8 +297,9 @@ TEST_F(BrokenUninstaller, MissingOrDamagedScriptsEndWithCode2) {
 
 
 // While another uninstaller holds the product's uninstall name, a second one changes nothing
-// and ends with code 10, both the one the user starts and a copy started directly; once the
-// name is free again the uninstall runs.
+// and ends with code 10: the one the user starts silently, a copy started directly, and the
+// one started with its page (after a box that says so). Once the name is free again the
+// uninstall runs.
 TEST_F(SilentUninstall, WhileAnotherRunsChangesNothingAndEndsWithCode10) {
     UninstallRun run(L"second");
     run.InstallSilently();
@@ -322,9 +323,19 @@ TEST_F(SilentUninstall, WhileAnotherRunsChangesNothingAndEndsWithCode10) {
             auto result = run.Uninstall(c.program, c.switches);
             ASSERT_TRUE(result.started);
             EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitAnotherUninstallRuns));
-            EXPECT_EQ(ReadTree(folder), files) << "files were removed";
+            EXPECT_TRUE(ReadTree(folder) == files) << "files were removed";
             EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
             EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+        }
+        // Started as the uninstall entry starts it, with its page: a box says so first.
+        {
+            ScopedEnvironment env;
+            run.SetEnvironment(env, run.folders.temp);
+            auto windowed = testsupport::RunAnsweringBox(L"\"" + folder + L"\\Uninstall.exe\"",
+                                                         std::wstring(kProductName) + L" - 卸载", 60000);
+            EXPECT_EQ(windowed.process.exitCode, static_cast<DWORD>(uninstall::kExitAnotherUninstallRuns));
+            EXPECT_NE(windowed.boxText.find(L"的卸载程序已在运行"), std::wstring::npos) << Narrow(windowed.boxText);
+            EXPECT_TRUE(ReadTree(folder) == files) << "files were removed";
         }
         EXPECT_TRUE(run.PrivateCopies().empty()) << "a copy was made";
         std::string log = run.Log();
