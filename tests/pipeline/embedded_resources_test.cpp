@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "module_resources.h"
 #include "pipeline_paths.h"
@@ -199,7 +200,14 @@ TEST(SampleInstaller, PayloadIsTheStagedProductAndTheBundledUninstallerWithItsFi
     ASSERT_TRUE(uninstaller) << "no bundled uninstaller";
     expected["Uninstall.exe"] = std::string(std::istreambuf_iterator<char>(uninstaller), {});
     EXPECT_GT(expected["Uninstall.exe"].size(), 100000u);
-    EXPECT_EQ(Unpack7z(payload), expected);
+    const FileMap unpacked = Unpack7z(payload);
+    auto names = [](const FileMap& files) {
+        std::vector<std::string> list;
+        for (const auto& entry : files) list.push_back(entry.first);
+        return list;
+    };
+    EXPECT_EQ(names(unpacked), names(expected));
+    EXPECT_TRUE(unpacked == expected) << "a file's bytes differ";
 }
 
 TEST(SampleInstaller, CarriesIconGroupAndProductVersion) {
