@@ -235,7 +235,37 @@ protected:
     std::optional<InstallRun> run_;
     ScopedEnvironment env_;
     std::unique_ptr<InstallerRun> page_;
+
+    friend void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening);
 };
+
+void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening) {
+    LoopbackPort port(listening);
+    ASSERT_NE(port.Port(), 0);
+    test.InstallSilently(kPageInstaller);
+    if (::testing::Test::HasFatalFailure()) return;
+    test.env_.Set(L"INSTALL_TEST_REASON_URL",
+                  L"http://127.0.0.1:" + std::to_wstring(port.Port()) + L"/api/v1/feedback/add");
+    InstallerRun& page = test.StartUninstaller();
+    ASSERT_TRUE(test.Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(test.Tick(L"弹窗提醒太多"));
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(test.Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view\n" << test.Log();
+    EXPECT_TRUE(test.Removed());
+    test.Screenshot(listening ? L"uninstall-done-feedback-unanswered" : L"uninstall-done-feedback-refused");
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    test.ExpectPageEnds();
+
+    const std::string log = test.Log();
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_TRUE(Contains(log, "] log:uninstall feedback not sent\r\n")) << log;
+    const long asked = LogTimeOf(log, "log:uninstall ORVSE_FeedBack");
+    const long ended = LogTimeOf(log, "log:uninstall feedback not sent");
+    ASSERT_GE(asked, 0) << log;
+    ASSERT_GE(ended, asked) << log;
+    EXPECT_LE(ended - asked, 30000) << "the feedback held the uninstall for " << ended - asked << " ms";
+    EXPECT_FALSE(RecordedFeedback()) << "the feedback reached the recorder";
+}
 
 // Confirmation view: two reasons ticked and a line typed, then "卸载": the progress view,
 // the completion view, the product gone, the uninstall report and the feedback sent with
@@ -387,43 +417,18 @@ TEST_F(UninstallPage, AtTwiceTheScaleShowsEachViewWhole) {
     ExpectPageEnds();
 }
 
-// The feedback endpoint out of reach: a loopback port nobody listens on, and one that takes
+// The feedback endpoint out of reach: a loopback port nobody listens on, or one that takes
 // the connection and never answers. The uninstall completes all the same: the page reaches
 // its completion view, the copy ends with code 0, and the attempt to send ends within the
 // HTTP client's own limits (13 s to connect, 15 s in all), by the log's times.
-TEST_F(UninstallPage, FeedbackServerOutOfReachDoesNotHoldTheUninstall) {
-    struct Case {
-        const char* name;
-        bool listening;
-    };
-    for (const Case& c : {Case{"nobody listens", false}, Case{"never answers", true}}) {
-        SCOPED_TRACE(c.name);
-        LoopbackPort port(c.listening);
-        ASSERT_NE(port.Port(), 0);
-        InstallSilently(kPageInstaller);
-        env_.Set(L"INSTALL_TEST_REASON_URL",
-                 L"http://127.0.0.1:" + std::to_wstring(port.Port()) + L"/api/v1/feedback/add");
-        InstallerRun& page = StartUninstaller();
-        ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
-        ASSERT_TRUE(Tick(L"弹窗提醒太多"));
-        ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
-        ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view\n" << Log();
-        EXPECT_TRUE(Removed());
-        Screenshot(c.listening ? L"uninstall-done-feedback-unanswered" : L"uninstall-done-feedback-refused");
-        ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
-        ExpectPageEnds();
+void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening);
 
-        const std::string log = Log();
-        EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
-        EXPECT_TRUE(Contains(log, "] log:uninstall feedback not sent\r\n")) << log;
-        const long asked = LogTimeOf(log, "log:uninstall ORVSE_FeedBack");
-        const long ended = LogTimeOf(log, "log:uninstall feedback not sent");
-        ASSERT_GE(asked, 0) << log;
-        ASSERT_GE(ended, asked) << log;
-        EXPECT_LE(ended - asked, 30000) << "the feedback held the uninstall for " << ended - asked << " ms";
-        EXPECT_FALSE(RecordedFeedback()) << "the feedback reached the recorder";
-        page_.reset();
-    }
+TEST_F(UninstallPage, FeedbackServerThatRefusesDoesNotHoldTheUninstall) {
+    UninstallWithFeedbackOutOfReach(*this, false);
+}
+
+TEST_F(UninstallPage, FeedbackServerThatNeverAnswersDoesNotHoldTheUninstall) {
+    UninstallWithFeedbackOutOfReach(*this, true);
 }
 
 }  // namespace
