@@ -31,8 +31,9 @@ std::wstring WindowsTempFolder() {
 
 // Where the copy's folder goes: the temporary folder, unless a program cannot be started
 // from there because the path would pass MAX_PATH (process creation takes no longer name);
-// then the Windows folder's temporary folder, which only administrators may write to, as the
-// uninstaller runs.
+// then the Windows folder's temporary folder, a short path the elevated uninstaller may write
+// to. The copy's folder is new either way, and the copy takes libraries from the system
+// folder only.
 std::wstring PrivateFolderBase() {
     const std::wstring temp = platform::TempFolder();
     if (!temp.empty() && temp.size() + kCopyTailLength < MAX_PATH) return temp;
