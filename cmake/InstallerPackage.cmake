@@ -10,20 +10,23 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #                    filter (tools/pack-payload.sh), first two bytes exchanged, resource
 #                    "_7Z" "APP.7Z"
 #   icon          -> icon group 128; version from the settings script's global_version
+#   uninstaller   -> the product's Uninstall.exe (add_uninstaller() with the installer's icon,
+#                    skin and version, signed), packed at the payload's top level and listed
+#                    for the uninstall script, unless NO_UNINSTALLER is given
 #
 # add_installer(<name>
 #   SETTINGS_SCRIPT <file.lua> INSTALL_SCRIPT <file.lua> UNINSTALL_SCRIPT <file.lua>
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
-#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>])
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 32m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
 # buffers, or the dictionary plus 7 MB for blocks larger than 64 MB: the defaults stay under
 # 100 MB, which a 32-bit installer can always allocate.
 function(add_installer name)
-  cmake_parse_arguments(A ""
+  cmake_parse_arguments(A "NO_UNINSTALLER"
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
     "PAYLOAD_DEPENDS" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
@@ -46,12 +49,22 @@ function(add_installer name)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})
 
+  # The product's uninstaller goes into the payload beside the product's own files.
+  set(extra_files)
+  set(extra_depends)
+  if(NOT A_NO_UNINSTALLER)
+    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} uninstaller_target uninstaller_file)
+    set(extra_files ${uninstaller_file})
+    set(extra_depends ${uninstaller_target})
+  endif()
+
   # Payload file list for the uninstall script: what the uninstall may remove.
   file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${A_PAYLOAD_DIR}/*)
   set(uninstall_source ${work}/uninstall.lua)
   add_custom_command(OUTPUT ${uninstall_source}
-    COMMAND ${CMAKE_COMMAND} -DPAYLOAD_DIR=${A_PAYLOAD_DIR} -DSCRIPT=${A_UNINSTALL_SCRIPT}
-            -DOUTPUT=${uninstall_source} -P ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
+    COMMAND ${CMAKE_COMMAND} -DPAYLOAD_DIR=${A_PAYLOAD_DIR} "-DEXTRA_FILES=${extra_files}"
+            -DSCRIPT=${A_UNINSTALL_SCRIPT} -DOUTPUT=${uninstall_source}
+            -P ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
     DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${A_UNINSTALL_SCRIPT}
             ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
     COMMENT "Listing the payload's files for the uninstall script of ${name}" VERBATIM)
@@ -74,8 +87,8 @@ function(add_installer name)
   add_custom_command(OUTPUT ${work}/APP.7Z
     COMMAND bash ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh ${SEVENZIP_EXECUTABLE} ${SWAPHEAD_EXECUTABLE}
             ${A_PAYLOAD_DIR} ${work}/app-plain.7z ${work}/APP.7Z ${A_PAYLOAD_LEVEL} ${A_PAYLOAD_DICTIONARY}
-            ${A_PAYLOAD_BLOCK}
-    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${SWAPHEAD_EXECUTABLE} host_tools
+            ${A_PAYLOAD_BLOCK} ${extra_files}
+    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${extra_depends} ${SWAPHEAD_EXECUTABLE} host_tools
             ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh
     COMMENT "Packing payload for ${name}" VERBATIM)
 
@@ -102,6 +115,28 @@ ${exe_resources}")
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
+  if(NOT A_NO_UNINSTALLER)
+    set_target_properties(${name} PROPERTIES BUNDLED_UNINSTALLER_FILE ${uninstaller_file})
+  endif()
+endfunction()
+
+# _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <target var> <file var>): the uninstaller an
+# installer bundles, one per icon, skin and version, shared by every installer that has the
+# same three: ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe, signed like the
+# installers (it ships inside them).
+function(_bundled_uninstaller icon skin_dir version target_var file_var)
+  string(MD5 key "${icon}|${skin_dir}")
+  string(SUBSTRING ${key} 0 8 key)
+  set(target bundled_uninstaller_${version}_${key})
+  string(REPLACE "." "_" target ${target})
+  set(dir ${CMAKE_BINARY_DIR}/uninstallers/${version}-${key})
+  if(NOT TARGET ${target})
+    add_uninstaller(${target} ICON ${icon} SKIN_DIR ${skin_dir} VERSION ${version} OUTPUT_NAME Uninstall)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
+    sign_installer(${target})
+  endif()
+  set(${target_var} ${target} PARENT_SCOPE)
+  set(${file_var} ${dir}/Uninstall.exe PARENT_SCOPE)
 endfunction()
 
 # add_lua_chunk(<source> <output> [SIZE_T 4|8]): a stripped precompiled chunk, in the target's

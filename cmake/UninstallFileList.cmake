@@ -1,8 +1,15 @@
-# cmake -DPAYLOAD_DIR=<folder> -DSCRIPT=<uninstall.lua> -DOUTPUT=<out.lua> -P UninstallFileList.cmake
+# cmake -DPAYLOAD_DIR=<folder> [-DEXTRA_FILES=<file>;...] -DSCRIPT=<uninstall.lua> -DOUTPUT=<out.lua>
+#       -P UninstallFileList.cmake
 # Writes the uninstall script with the list of the payload's files before it, as the Lua
 # table installed_files (paths relative to the install folder, backslashes), so that the
-# uninstall removes exactly the files the install unpacked. Rewritten only when it changes.
+# uninstall removes exactly the files the install unpacked. EXTRA_FILES are the files the
+# build packs at the payload's top level besides the folder's (the bundled uninstaller).
+# Rewritten only when it changes.
 file(GLOB_RECURSE files RELATIVE ${PAYLOAD_DIR} ${PAYLOAD_DIR}/*)
+foreach(extra IN LISTS EXTRA_FILES)
+  get_filename_component(extra_name "${extra}" NAME)
+  list(APPEND files "${extra_name}")
+endforeach()
 list(SORT files)
 set(text "-- Written by the build: the payload's files, relative to the install folder.\ninstalled_files = {\n")
 foreach(relative IN LISTS files)

@@ -99,12 +99,61 @@ local function remove_firewall_rules()
     string.format('advfirewall firewall delete rule name="%s"', firewall_rule), true)
 end
 
+-- The registry's predefined keys by the names the settings use, as the handles Windows gives
+-- them (sign-extended to the pointer's width, as every number passed to an export is).
+local predefined_keys = {HKCR = -2147483648, HKCU = -2147483647, HKLM = -2147483646, HKU = -2147483645,
+  HKCC = -2147483643}
+
+-- Whether the key holds neither a value nor a key; nil when it cannot be opened (gone).
+local function key_is_empty(root, subkey)
+  local advapi32 = GLibTab.advapi32
+  local open_key = advapi32 and advapi32:Get("RegOpenKeyExW", "int")
+  local query_info = advapi32 and advapi32:Get("RegQueryInfoKeyW", "int")
+  local close_key = advapi32 and advapi32:Get("RegCloseKey", "int")
+  if not (open_key and query_info and close_key and predefined_keys[root]) then
+    return nil
+  end
+  local key_query_value, key_enumerate_sub_keys = 0x1, 0x8
+  local opened = RawBuffer.New(8)
+  if open_key(predefined_keys[root], WString.New(nil, subkey), 0, key_query_value + key_enumerate_sub_keys,
+      opened) ~= 0 then
+    return nil
+  end
+  -- A key's handle is a small number in either width.
+  local key = opened:OffsetGetAsInt32(0)
+  local subkeys, values = RawBuffer.New(4), RawBuffer.New(4)
+  local result = query_info(key, nil, nil, nil, subkeys, nil, nil, values, nil, nil, nil, nil)
+  close_key(key)
+  return result == 0 and subkeys:OffsetGetAsUInt32(0) == 0 and values:OffsetGetAsUInt32(0) == 0
+end
+
+-- The values the settings' global_custom_reg_list had the install write: each value goes,
+-- then its key when nothing else is left in it. A key that holds anything the install did
+-- not write stays with it, and so does every key above.
+local function remove_custom_registry()
+  if type(global_custom_reg_list) ~= "table" then
+    return
+  end
+  for _, item in ipairs(global_custom_reg_list) do
+    if type(item) == "table" and non_empty(item.hkey) and non_empty(item.subkey) then
+      Lua_RegDel(item.hkey, item.subkey, item.value or "")
+      local empty = key_is_empty(item.hkey, item.subkey)
+      if empty == true then
+        Lua_RegDel(item.hkey, item.subkey)
+      elseif empty == false then
+        Lua_Logout(item.hkey .. "\\" .. item.subkey .. "  kept: it holds what the install did not write")
+      end
+    end
+  end
+end
+
 local function remove_registry()
   Lua_RegDel("HKLM", global_reg_sub_key)
   Lua_RegDel("HKCU", global_reg_sub_key)
   Lua_RegDel("HKLM", global_uninst_sub_key)
   Lua_RegDel("HKCU", run_key, run_value)
   Lua_RegDel("HKCU", certificate_key)
+  remove_custom_registry()
 end
 
 local function remove_shortcuts()

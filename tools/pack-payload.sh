@@ -2,16 +2,29 @@
 # Packs a product folder the way installers carry it: one solid 7z archive, LZMA2 in
 # independent blocks behind the x86 (BCJ) filter, so that two decoder threads can unpack
 # blocks side by side, then the copy with its first two bytes exchanged.
-#   pack-payload.sh 7ZZ SWAPHEAD DIR PLAIN_OUT SWAPPED_OUT LEVEL DICTIONARY BLOCK
+#   pack-payload.sh 7ZZ SWAPHEAD DIR PLAIN_OUT SWAPPED_OUT LEVEL DICTIONARY BLOCK [EXTRA_FILE...]
 # LEVEL 0-9 (0 stores the files uncompressed); DICTIONARY and BLOCK are 7-Zip sizes such as
-# 16m: the LZMA2 dictionary, and the unpacked size of each independent block.
+# 16m: the LZMA2 dictionary, and the unpacked size of each independent block. Each EXTRA_FILE
+# (the bundled uninstaller) is packed at the archive's top level; DIR must not hold one of the
+# same name.
 set -euo pipefail
 sz=$1 swaphead=$2 dir=$3 plain=$4 swapped=$5 level=$6 dictionary=$7 block=$8
+shift 8
+extras=()
+for extra in "$@"; do
+  name=$(basename "$extra")
+  if [ -e "$dir/$name" ]; then
+    echo "pack-payload.sh: $dir holds its own $name, which the build bundles; leave it out of the" \
+         "payload folder or pass NO_UNINSTALLER to add_installer()" >&2
+    exit 1
+  fi
+  extras+=("$(cd "$(dirname "$extra")" && pwd)/$name")
+done
 if [ "$level" = 0 ]; then
   method=(-m0=Copy -mx=0)
 else
   method=(-m0=LZMA2:d=$dictionary:c=$block -mx="$level" -mf=BCJ -mmt=2)
 fi
 rm -f "$plain"
-(cd "$dir" && "$sz" a -bso0 -bsp0 -t7z -ms=on "${method[@]}" "$plain" ./*)
+(cd "$dir" && "$sz" a -bso0 -bsp0 -t7z -ms=on "${method[@]}" "$plain" ./* "${extras[@]}")
 "$swaphead" "$plain" "$swapped"

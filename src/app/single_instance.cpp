@@ -22,8 +22,8 @@ platform::UniqueHandle& OwnMutex() {
     return mutex;
 }
 
-void ActivateRunningInstaller() {
-    HWND window = FindWindowW(L"CDlgInstall", nullptr);
+void ActivateRunningWindow(const wchar_t* windowClass) {
+    HWND window = FindWindowW(windowClass, nullptr);
     if (window) SwitchToThisWindow(window, TRUE);
 }
 
@@ -39,7 +39,7 @@ std::wstring MakeObjectName(const wchar_t* baseName, int appId) {
     return name;
 }
 
-AppInstance CreateAppInstance(const wchar_t* baseName, int appId) {
+AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t* windowClass) {
     AppInstance result;
     std::wstring name = MakeObjectName(baseName, appId);
     platform::UniqueLocal descriptor;
@@ -56,7 +56,7 @@ AppInstance CreateAppInstance(const wchar_t* baseName, int appId) {
         return result;
     }
     if (!mutex && error != ERROR_ACCESS_DENIED) return result;  // counts as the only one
-    ActivateRunningInstaller();
+    ActivateRunningWindow(windowClass);
     result.anotherRuns = true;
     result.existing = std::move(mutex);
     return result;

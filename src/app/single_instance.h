@@ -21,7 +21,9 @@ struct AppInstance {
 };
 
 // Takes the single-instance name. When this process is the first installer its mutex
-// stays open for the rest of the process; when another one runs, its window is activated.
-AppInstance CreateAppInstance(const wchar_t* baseName, int appId);
+// stays open for the rest of the process; when another one runs, its window (of class
+// windowClass: the product's uninstaller takes a name of its own and names its page) is
+// activated.
+AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t* windowClass = L"CDlgInstall");
 
 }  // namespace app

@@ -5,7 +5,13 @@
 // itself at the end.
 //
 // The folder is created new, under a name nobody can know in advance: no library or file
-// anyone planted can be in it when the copy starts.
+// anyone planted can be in it when the copy starts. A temporary folder too long to start a
+// program from gives way to the Windows folder's.
+//
+// The copy cannot delete its own running file. It inherits a handle of its program from the
+// uninstaller that started it, opened for deletion when the last handle closes: when the
+// copy ends, its program goes. The program (for where that cannot work) and the folder, which
+// holds the program until the copy's very end, are scheduled for deletion at the next restart.
 #pragma once
 
 #include <windows.h>
@@ -35,8 +41,8 @@ void WaitForStarter(const std::wstring& handleValue, DWORD timeoutMs);
 // Whether this program runs from a folder StartPrivateCopy made.
 bool IsPrivateCopy();
 
-// In the copy, at the end: deletes its own scripts, and its program and folder as far as a
-// running program can; what is left goes at the next restart.
+// In the copy, at the end: deletes its own scripts and schedules its program and folder for
+// deletion at the next restart (the handles it inherited normally take them first).
 void RemovePrivateCopy();
 
 }  // namespace uninstall

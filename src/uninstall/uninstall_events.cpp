@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
+#include "platform/long_paths.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -13,6 +14,7 @@
 #include "uninstall/install_folder_check.h"
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
+#include "uninstall/uninstall_instance.h"
 #include "uninstall/uninstall_page.h"
 
 namespace uninstall {
@@ -22,7 +24,7 @@ constexpr UINT kInformation = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr UINT kStop = MB_OK | MB_ICONSTOP | MB_SETFOREGROUND;
 
 bool LoadFile(const std::wstring& path, const char* chunkName) {
-    HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE raw = CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     platform::UniqueHandle file(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
     LARGE_INTEGER size = {};
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 64 * 1024 * 1024) {
@@ -75,13 +77,26 @@ void TellScriptsMissing(bool headless) {
     Tell(headless, L"卸载程序的脚本（Uninst.dar0、Uninst.dar1）缺失或已损坏，无法卸载。", kStop);
 }
 
+bool RunsHeadless(const UninstallSwitches& switches) {
+    return switches.silent || !script::ORVScriptEngine::Instance().GetGlobalBoolean("global_uninstall_useui");
+}
+
+void TellAnotherUninstallRuns(bool headless) {
+    Tell(headless, ProductName() + L" 的卸载程序已在运行，请等它结束。本次未做任何更改。", kInformation);
+}
+
 int RunUninstallEvents(const UninstallSwitches& switches) {
     script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
     if (!LoadUninstallScripts(OwnFolder())) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
     }
-    const bool headless = switches.silent || !engine.GetGlobalBoolean("global_uninstall_useui");
+    const bool headless = RunsHeadless(switches);
+    // Before any event: a second uninstall would run the same removal over the first one's.
+    if (!TakeUninstallInstance()) {
+        TellAnotherUninstallRuns(headless);
+        return kExitAnotherUninstallRuns;
+    }
     engine.SetGlobalBoolean("global_ss_uninstall", headless);
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 

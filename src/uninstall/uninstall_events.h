@@ -16,6 +16,14 @@ bool LoadUninstallScripts(const std::wstring& folder);
 // Says that the scripts are missing or broken, in a box unless the run is headless.
 void TellScriptsMissing(bool headless);
 
+// Whether nobody is meant to see a box: /Silent, or settings without the uninstaller's page.
+// The settings script must have run.
+bool RunsHeadless(const UninstallSwitches& switches);
+
+// Says that another uninstaller of the product runs and this one changes nothing, in a box
+// unless the run is headless.
+void TellAnotherUninstallRuns(bool headless);
+
 // Runs the events for the install in switches.installFolder; the process exit code.
 int RunUninstallEvents(const UninstallSwitches& switches);
 

@@ -7,6 +7,7 @@ namespace uninstall {
 enum UninstallExitCode : unsigned {
     kExitInstallFolderRefused = 8,  // the recorded install folder is not one an uninstall may remove
     kExitUninstallNotStarted = 9,   // the private copy could not be made or started
+    kExitAnotherUninstallRuns = 10, // another uninstaller of the product runs; nothing was changed
 };
 
 }  // namespace uninstall

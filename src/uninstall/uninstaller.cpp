@@ -12,6 +12,7 @@
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
 #include "uninstall/uninstall_events.h"
+#include "uninstall/uninstall_instance.h"
 #include "uninstall/uninstall_switches.h"
 #include "uninstall/usage_text.h"
 
@@ -34,6 +35,12 @@ int StartCopy(const UninstallSwitches& switches) {
     if (!LoadUninstallScripts(folder)) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
+    }
+    // Told here, where whoever started it waits for the exit code. The name stays taken
+    // until this process ends; the copy takes it after that.
+    if (!TakeUninstallInstance()) {
+        TellAnotherUninstallRuns(RunsHeadless(switches));
+        return kExitAnotherUninstallRuns;
     }
     platform::ScopedCoInitialize com;  // the private folder's name is a GUID
     if (!StartPrivateCopy(ArgumentsForCopy(switches, folder))) {

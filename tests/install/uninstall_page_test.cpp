@@ -9,9 +9,11 @@
 // shipped settings, which leave the confirmation view out.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "installer_window.h"
 #include "platform/exit_codes.h"
 #include "process_wait.h"
+#include "screen_dpi.h"
 #include "test_files.h"
 #include "wait_until.h"
 
@@ -91,6 +94,55 @@ std::string RunningUninstallers() {
     return list;
 }
 
+// The time of day, in milliseconds, of the first log line that holds part; -1 when none.
+// Lines begin "[YYYY-MM-DD HH:MM:SS.mmm]".
+long LogTimeOf(const std::string& log, const std::string& part) {
+    for (const std::string& line : Lines(log)) {
+        if (line.find(part) == std::string::npos || line.size() < 24 || line[0] != '[') continue;
+        int hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+        if (sscanf(line.c_str() + 12, "%d:%d:%d.%d", &hours, &minutes, &seconds, &milliseconds) != 4) return -1;
+        return ((hours * 60L + minutes) * 60L + seconds) * 1000L + milliseconds;
+    }
+    return -1;
+}
+
+// A free loopback TCP port: one that takes connections into its backlog and never answers
+// (listening, nobody accepts), or one nobody listens on (connections are refused).
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening) {
+        WSADATA data;
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof address;
+        if (socket_ == INVALID_SOCKET || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        if (listening) {
+            if (listen(socket_, 8) != 0) port_ = 0;
+        } else {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+        }
+    }
+    ~LoopbackPort() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        if (started_) WSACleanup();
+    }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+    unsigned short Port() const { return port_; }
+
+private:
+    bool started_ = false;
+    SOCKET socket_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+};
+
 class UninstallPage : public ProductTest {
 protected:
     void SetUp() override {
@@ -131,6 +183,26 @@ protected:
         EXPECT_EQ(page_->Result().exitCode, static_cast<DWORD>(platform::kExitOk)) << "the uninstaller started";
     }
     void Screenshot(const std::wstring& name) { EXPECT_FALSE(page_->Screenshot(name).empty()) << Narrow(name); }
+    // Every control the page shows lies whole inside its window.
+    void ExpectControlsInside() {
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(page_->Window(), &client));
+        MapWindowPoints(page_->Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        int seen = 0;
+        for (long role : {ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_CHECKBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_TEXT,
+                          ROLE_SYSTEM_PROGRESSBAR}) {
+            for (const windowtest::AccessibleNode& node : page_->ReadAll(role)) {
+                const RECT& at = node.location;
+                if (!node.Shown() || at.right <= at.left || at.bottom <= at.top) continue;
+                ++seen;
+                EXPECT_TRUE(at.left >= client.left && at.top >= client.top && at.right <= client.right &&
+                            at.bottom <= client.bottom)
+                    << Narrow(node.name) << " at " << at.left << "," << at.top << "-" << at.right << "," << at.bottom
+                    << " outside " << client.left << "," << client.top << "-" << client.right << "," << client.bottom;
+            }
+        }
+        EXPECT_GT(seen, 2) << "no controls read";
+    }
     bool Shows(long role, const std::wstring& name, DWORD timeoutMs = 20000) {
         return page_->WaitFor(role, name, {}, timeoutMs);
     }
@@ -163,7 +235,37 @@ protected:
     std::optional<InstallRun> run_;
     ScopedEnvironment env_;
     std::unique_ptr<InstallerRun> page_;
+
+    friend void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening);
 };
+
+void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening) {
+    LoopbackPort port(listening);
+    ASSERT_NE(port.Port(), 0);
+    test.InstallSilently(kPageInstaller);
+    if (::testing::Test::HasFatalFailure()) return;
+    test.env_.Set(L"INSTALL_TEST_REASON_URL",
+                  L"http://127.0.0.1:" + std::to_wstring(port.Port()) + L"/api/v1/feedback/add");
+    InstallerRun& page = test.StartUninstaller();
+    ASSERT_TRUE(test.Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(test.Tick(L"弹窗提醒太多"));
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(test.Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view\n" << test.Log();
+    EXPECT_TRUE(test.Removed());
+    test.Screenshot(listening ? L"uninstall-done-feedback-unanswered" : L"uninstall-done-feedback-refused");
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    test.ExpectPageEnds();
+
+    const std::string log = test.Log();
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_TRUE(Contains(log, "] log:uninstall feedback not sent\r\n")) << log;
+    const long asked = LogTimeOf(log, "log:uninstall ORVSE_FeedBack");
+    const long ended = LogTimeOf(log, "log:uninstall feedback not sent");
+    ASSERT_GE(asked, 0) << log;
+    ASSERT_GE(ended, asked) << log;
+    EXPECT_LE(ended - asked, 30000) << "the feedback held the uninstall for " << ended - asked << " ms";
+    EXPECT_FALSE(RecordedFeedback()) << "the feedback reached the recorder";
+}
 
 // Confirmation view: two reasons ticked and a line typed, then "卸载": the progress view,
 // the completion view, the product gone, the uninstall report and the feedback sent with
@@ -281,6 +383,52 @@ TEST_F(UninstallPage, WithoutStartPromptUninstallsAtOnceAndAsksAfterwards) {
     EXPECT_EQ(Body(*feedback),
               u8"{\"appid\":163,\"version\":\"1.0.0.48\",\"reasons\":\"暂时用不到了\",\"suggestion\":\"\"}");
     EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
+}
+
+
+// At 200 % the page is twice the skin's size (560 x 420) and each of its views is drawn whole:
+// every control it shows lies inside the window. The screenshots are kept for a look.
+TEST_F(UninstallPage, AtTwiceTheScaleShowsEachViewWhole) {
+    InstallSilently(kPageInstaller);
+    const std::wstring hold = run_->folders.root + L"\\hold";
+    { std::ofstream(fs::path(hold)) << "hold"; }
+    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    testsupport::ScopedScreenDpi dpi(192);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    RECT client{};
+    GetClientRect(page.Window(), &client);
+    EXPECT_EQ(client.right, 1120);
+    EXPECT_EQ(client.bottom, 840);
+    ASSERT_TRUE(Tick(L"清理效果不明显"));
+    ExpectControlsInside();
+    Screenshot(L"uninstall-confirm-200");
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
+    ExpectControlsInside();
+    Screenshot(L"uninstall-progress-200");
+    fs::remove(hold);
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    ExpectControlsInside();
+    Screenshot(L"uninstall-done-200");
+    EXPECT_TRUE(Removed());
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
+    ExpectPageEnds();
+}
+
+// The feedback endpoint out of reach: a loopback port nobody listens on, or one that takes
+// the connection and never answers. The uninstall completes all the same: the page reaches
+// its completion view, the copy ends with code 0, and the attempt to send ends within the
+// HTTP client's own limits (13 s to connect, 15 s in all), by the log's times.
+void UninstallWithFeedbackOutOfReach(UninstallPage& test, bool listening);
+
+TEST_F(UninstallPage, FeedbackServerThatRefusesDoesNotHoldTheUninstall) {
+    UninstallWithFeedbackOutOfReach(*this, false);
+}
+
+TEST_F(UninstallPage, FeedbackServerThatNeverAnswersDoesNotHoldTheUninstall) {
+    UninstallWithFeedbackOutOfReach(*this, true);
 }
 
 }  // namespace

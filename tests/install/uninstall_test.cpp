@@ -3,8 +3,9 @@
 // (files under drive C:, the HKLM and HKCU hives, services) must be the same, apart from
 // the uninstaller's log and what the user added; the uninstall report reaches the loopback
 // servers; the running product, a file held open, a second uninstall and a tampered
-// install path. Run by loopback_server.py, like the install tests. The windowed uninstall,
-// through the uninstaller's page, is in uninstall_page_test.cpp.
+// install path, a second uninstaller while one runs, the settings' own registry values, a
+// temporary folder past MAX_PATH. Run by loopback_server.py, like the install tests. The
+// windowed uninstall, through the uninstaller's page, is in uninstall_page_test.cpp.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -32,6 +33,9 @@ using namespace installtest;
 namespace {
 
 const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
+// The uninstaller's single-instance name as the shipped settings make it: the installer's
+// base name, "Uninstall", the app id 163.
+constexpr wchar_t kUninstallMutex[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}Uninstall163";
 // The list of deletions at the next restart (CurrentControlSet is a link to ControlSet001).
 const std::vector<std::wstring> kPendingRenames = {
     L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
@@ -46,6 +50,15 @@ snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
     options.skipFolders = {run.folders.temp, run.folders.windir};
     options.skipKeys = kPendingRenames;
     return snapshot::Take(options);
+}
+
+// The folder of the uninstaller's copy, as the uninstaller that started it logged it.
+std::string CopyFolderIn(const std::string& log) {
+    const std::string started = "uninstaller's copy started from ";
+    size_t at = log.find(started);
+    if (at == std::string::npos) return std::string();
+    at += started.size();
+    return log.substr(at, log.find_first_of(",\r\n", at) - at);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -67,8 +80,12 @@ public:
     // Starts the uninstaller as the uninstall entry does, waits for it and for its private
     // copy; the started one's result.
     debugrun::ProcessResult Uninstall(const std::wstring& program, const std::wstring& switches) const {
+        return Uninstall(program, switches, folders.temp);
+    }
+    debugrun::ProcessResult Uninstall(const std::wstring& program, const std::wstring& switches,
+                                      const std::wstring& temp) const {
         ScopedEnvironment env;
-        SetEnvironment(env, folders.temp);
+        SetEnvironment(env, temp);
         auto result = debugrun::RunAndCapture(L"\"" + program + L"\" " + switches, 60000);
         EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000)) << "the uninstaller's copy did not end";
         return result;
@@ -120,17 +137,17 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     ASSERT_FALSE(netsh.empty());
     EXPECT_EQ(netsh.back(), "advfirewall firewall delete rule name=\"ZUZeved\"");
 
-    // The copy that did the work removed its scripts; its own file and folder are gone or go
-    // at the next restart.
-    auto copies = run.PrivateCopies();
-    ASSERT_LE(copies.size(), 1u);
-    for (const std::wstring& copy : copies) {
-        EXPECT_FALSE(fs::exists(copy + L"\\Uninst.dar0"));
-        EXPECT_FALSE(fs::exists(copy + L"\\Uninst.dar1"));
-        EXPECT_TRUE(!fs::exists(copy + L"\\Uninstall.exe") || testsupport::DeletedAtRestart(copy + L"\\Uninstall.exe"));
-        EXPECT_TRUE(testsupport::DeletedAtRestart(copy));
-    }
+    // The copy that did the work: its program is gone once it ended, its folder is empty and
+    // goes at the next restart.
     std::string log = run.Log();
+    const std::string copy = CopyFolderIn(log);
+    ASSERT_FALSE(copy.empty()) << log;
+    EXPECT_TRUE(Contains(log, copy + ", its program removed when it ends")) << log;
+    EXPECT_EQ(run.PrivateCopies(), std::vector<std::wstring>{fs::u8path(copy).wstring()});
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
+        << "the copy's program is left";
+    EXPECT_TRUE(fs::is_empty(fs::u8path(copy)));
+    EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring()));
     EXPECT_TRUE(Contains(log, "] log:uninstall report sent\r\n")) << log;
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
 }
@@ -276,6 +293,139 @@ TEST_F(BrokenUninstaller, MissingOrDamagedScriptsEndWithCode2) {
     EXPECT_TRUE(Contains(text, "Uninstaller switches:")) << text;
     EXPECT_TRUE(Contains(text, "/Silent")) << text;
     EXPECT_TRUE(Contains(text, "Uninstaller exit codes:")) << text;
+}
+
+
+// While another uninstaller holds the product's uninstall name, a second one changes nothing
+// and ends with code 10: the one the user starts silently, a copy started directly, and the
+// one started with its page (after a box that says so). Once the name is free again the
+// uninstall runs.
+TEST_F(SilentUninstall, WhileAnotherRunsChangesNothingAndEndsWithCode10) {
+    UninstallRun run(L"second");
+    run.InstallSilently();
+    const std::wstring& folder = run.folders.install;
+    const std::wstring copy = run.folders.root + L"\\copy";
+    fs::create_directories(copy);
+    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        fs::copy_file(folder + L"\\" + name, copy + L"\\" + name);
+    const auto files = ReadTree(folder);
+    {
+        platform::UniqueHandle held(CreateMutexW(nullptr, FALSE, kUninstallMutex));
+        ASSERT_TRUE(held);
+        ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        struct Case {
+            const char* form;
+            std::wstring program, switches;
+        };
+        for (const Case& c : {Case{"started by the user", folder + L"\\Uninstall.exe", L"/Silent"},
+                              Case{"private copy", copy + L"\\Uninstall.exe", L"/Folder \"" + folder + L"\" /Silent"}}) {
+            SCOPED_TRACE(c.form);
+            auto result = run.Uninstall(c.program, c.switches);
+            ASSERT_TRUE(result.started);
+            EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitAnotherUninstallRuns));
+            EXPECT_TRUE(ReadTree(folder) == files) << "files were removed";
+            EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+            EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+        }
+        // Started as the uninstall entry starts it, with its page: a box says so first.
+        {
+            ScopedEnvironment env;
+            run.SetEnvironment(env, run.folders.temp);
+            auto windowed = testsupport::RunAnsweringBox(L"\"" + folder + L"\\Uninstall.exe\"",
+                                                         std::wstring(kProductName) + L" - 卸载", 60000);
+            EXPECT_EQ(windowed.process.exitCode, static_cast<DWORD>(uninstall::kExitAnotherUninstallRuns));
+            EXPECT_NE(windowed.boxText.find(L"的卸载程序已在运行"), std::wstring::npos) << Narrow(windowed.boxText);
+            EXPECT_TRUE(ReadTree(folder) == files) << "files were removed";
+        }
+        EXPECT_TRUE(run.PrivateCopies().empty()) << "a copy was made";
+        std::string log = run.Log();
+        EXPECT_TRUE(Contains(log, u8"的卸载程序已在运行")) << log;
+        EXPECT_FALSE(Contains(log, "uninstall ORVSE_BeforeInit")) << log;
+    }
+    auto result = run.Uninstall();
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 0")) << run.Log();
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// The values the settings' global_custom_reg_list had the install write go, and each key of
+// theirs that is left empty; a key the user made beside them stays, and so does a key of
+// theirs that holds a value of the user's (without the install's value).
+TEST_F(SilentUninstall, RemovesTheSettingsOwnRegistryValuesAndKeepsTheUsers) {
+    const std::wstring base = L"Software\\ZUZevedCustomTest";
+    auto clean = [&] {
+        RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, base.c_str());
+    };
+    clean();
+    ScopedEnvironment env;
+    env.Set(L"INSTALL_TEST_CUSTOM_REG", L"ZUZevedCustomTest");
+    UninstallRun run(L"customreg");
+    run.InstallSilently();
+    const std::wstring channel = base + L"\\Channel", update = base + L"\\Update", shared = base + L"\\Shared";
+    ASSERT_EQ(RegString(HKEY_CURRENT_USER, channel.c_str(), L"Source"), std::optional<std::wstring>(L"loopback"));
+    EXPECT_EQ(RegDword(HKEY_CURRENT_USER, channel.c_str(), L"Level"), std::optional<DWORD>(2));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, update.c_str(), L""), std::optional<std::wstring>(L"daily"));
+    EXPECT_EQ(RegDword(HKEY_CURRENT_USER, shared.c_str(), L"Flag"), std::optional<DWORD>(1));
+    // What the user made: a key beside the product's, and a value in one of its keys.
+    const std::wstring mine = base + L"\\Mine";
+    const wchar_t note[] = L"mine";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, mine.c_str(), L"Note", REG_SZ, note, sizeof note), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, shared.c_str(), L"Mine", REG_SZ, note, sizeof note), ERROR_SUCCESS);
+
+    auto result = run.Uninstall();
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, channel));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, update));
+    EXPECT_FALSE(RegDword(HKEY_CURRENT_USER, shared.c_str(), L"Flag"));
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, shared.c_str(), L"Mine"), std::optional<std::wstring>(note));
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, mine.c_str(), L"Note"), std::optional<std::wstring>(note));
+    EXPECT_TRUE(Contains(run.Log(), "\\ZUZevedCustomTest\\Shared  kept: it holds what the install did not write"))
+        << run.Log();
+    clean();
+}
+
+// A temporary folder whose path passes MAX_PATH: no program can be started from there, so
+// the uninstaller's copy runs from the Windows folder's temporary folder, the uninstall
+// completes, and the copy's program is gone afterwards.
+TEST_F(SilentUninstall, WithATemporaryFolderPastMaxPathRunsItsCopyFromTheWindowsFolder) {
+    UninstallRun run(L"longtemp");
+    run.InstallSilently();
+    std::wstring temp = run.folders.root + L"\\temp";
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    while (temp.size() < MAX_PATH + 20) {
+        temp += L"\\" + std::wstring(40, L't');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + temp).c_str(), nullptr)) << GetLastError();
+    }
+    const std::wstring logPath = run.folders.root + L"\\longtemp.log";
+    auto result = run.Uninstall(run.folders.install + L"\\Uninstall.exe", L"/Silent /Log \"" + logPath + L"\"", temp);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    const std::string log = testsupport::ReadWholeFile(logPath);
+    EXPECT_TRUE(Contains(log, "temporary folder too long to start the uninstaller's copy from")) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_FALSE(fs::exists(run.folders.install));
+
+    const std::string copy = CopyFolderIn(log);
+    ASSERT_FALSE(copy.empty()) << log;
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(_wcsnicmp(fs::u8path(copy).wstring().c_str(), (std::wstring(windows) + L"\\Temp\\Uninst{").c_str(),
+                        wcslen(windows) + 13), 0) << copy;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
+        << copy;
+    EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring()));
+    RemoveDirectoryW(fs::u8path(copy).wstring().c_str());  // as the restart would
+    // The long folders, deepest first: the test's folders go by their plain paths.
+    for (const std::wstring top = run.folders.root + L"\\temp"; temp.size() >= top.size(); temp.resize(temp.rfind(L'\\')))
+        RemoveDirectoryW((L"\\\\?\\" + temp).c_str());
 }
 
 }  // namespace

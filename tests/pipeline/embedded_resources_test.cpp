@@ -9,8 +9,10 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "module_resources.h"
+#include "pipeline_paths.h"
 #include "process_runner.h"
 #include "test_paths.h"
 
@@ -184,13 +186,28 @@ FileMap Unpack7z(const std::string& archiveBytes) {
     return files;
 }
 
-// The payload is the staged sample product: its programs and libraries and product/files.
-TEST(SampleInstaller, PayloadIsTheStagedProductWithItsFirstTwoBytesExchanged) {
+// The payload is the staged sample product (its programs and libraries and product/files)
+// and, at its top level, the uninstaller that add_installer() built for it: the sample
+// product stages no uninstaller of its own.
+TEST(SampleInstaller, PayloadIsTheStagedProductAndTheBundledUninstallerWithItsFirstTwoBytesExchanged) {
     std::string payload = Resource(L"_7Z", L"APP.7Z");
     ASSERT_GT(payload.size(), 6u);
     EXPECT_EQ(payload.substr(0, 6), std::string("z7\xBC\xAF\x27\x1C", 6));
     std::swap(payload[0], payload[1]);
-    EXPECT_EQ(Unpack7z(payload), ReadTree(fs::path(TEST_BINARY_DIR) / L"product" / L"payload"));
+    FileMap expected = ReadTree(fs::path(TEST_BINARY_DIR) / L"product" / L"payload");
+    ASSERT_EQ(expected.count("Uninstall.exe"), 0u) << "the sample product stages an uninstaller itself";
+    std::ifstream uninstaller(fs::path(TEST_BUNDLED_UNINSTALLER), std::ios::binary);
+    ASSERT_TRUE(uninstaller) << "no bundled uninstaller";
+    expected["Uninstall.exe"] = std::string(std::istreambuf_iterator<char>(uninstaller), {});
+    EXPECT_GT(expected["Uninstall.exe"].size(), 100000u);
+    const FileMap unpacked = Unpack7z(payload);
+    auto names = [](const FileMap& files) {
+        std::vector<std::string> list;
+        for (const auto& entry : files) list.push_back(entry.first);
+        return list;
+    };
+    EXPECT_EQ(names(unpacked), names(expected));
+    EXPECT_TRUE(unpacked == expected) << "a file's bytes differ";
 }
 
 TEST(SampleInstaller, CarriesIconGroupAndProductVersion) {

@@ -21,6 +21,7 @@
 #include "error_box.h"
 #include "install_test_support.h"
 #include "installer_window.h"
+#include "screen_dpi.h"
 #include "test_files.h"
 #include "window_test_paths.h"
 
@@ -407,30 +408,7 @@ TEST_F(InstallerWindow, WithoutCompletionViewStartsTheProductAndCloses) {
     EXPECT_TRUE(started) << "the product was started";
 }
 
-// The screen's DPI for the processes started while it lives (every new process reads
-// LogPixels); the earlier value comes back when it goes.
-class ScopedScreenDpi {
-public:
-    explicit ScopedScreenDpi(DWORD dpi) {
-        DWORD size = sizeof earlier_;
-        hadValue_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &earlier_, &size) ==
-                    ERROR_SUCCESS;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
-    }
-    ~ScopedScreenDpi() {
-        if (hadValue_)
-            RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &earlier_, sizeof earlier_);
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
-    }
-    ScopedScreenDpi(const ScopedScreenDpi&) = delete;
-    ScopedScreenDpi& operator=(const ScopedScreenDpi&) = delete;
-
-private:
-    static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
-    DWORD earlier_ = 0;
-    bool hadValue_ = false;
-};
+using testsupport::ScopedScreenDpi;
 
 // At 200 % the window is twice the skin's size and every view is drawn at that scale (the
 // screenshots are kept as test output for a look).
