@@ -85,11 +85,13 @@ function(_skin_render source format scale output)
   if(format STREQUAL "png")
     # A palette of up to 256 colours with alpha keeps the soft gradients and shadows and
     # makes a picture less than half its true-colour size; a picture the palette cannot
-    # hold at the minimum quality fails the build instead of turning out blotchy.
+    # hold at the minimum quality fails the build instead of turning out blotchy. Without
+    # dithering the transparent corners stay fully transparent (alpha 0, so the layered
+    # window lets clicks through there) and the pictures are smaller still.
     add_custom_command(OUTPUT ${output}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
       COMMAND ${RSVG_CONVERT_EXECUTABLE} --zoom=${whole}.${hundredths} --format=png -o ${output}.rgba.png ${source}
-      COMMAND ${PNGQUANT_EXECUTABLE} --quality=70-98 --speed=1 --strip --force -o ${output} ${output}.rgba.png
+      COMMAND ${PNGQUANT_EXECUTABLE} --quality=70-98 --speed=1 --nofs --strip --force -o ${output} ${output}.rgba.png
       COMMAND ${CMAKE_COMMAND} -E rm -f ${output}.rgba.png
       DEPENDS ${source}
       COMMENT "Rendering skin picture ${output}" VERBATIM)

@@ -1,6 +1,7 @@
 // The "_7Z" resource read from the test program's own file: the same bytes as the archive,
 // head bytes put back wherever a read starts, and an extraction through it gives the tree.
-// Bytes that are no part of a loaded image are not read from any file.
+// Bytes that are no part of a loaded image, or differ from the image's file, are not read
+// from any file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +53,22 @@ TEST(ImageFileInStream, ReadsTheArchiveFromTheProgramsFile) {
     ASSERT_TRUE(stream.Open(bytes));
     EXPECT_EQ(payload::Extract7zToFolder(stream.Stream(), scratch.Path().c_str(), {}, {}), payload::kExtractOk);
     EXPECT_EQ(ReadTree(scratch.Path()), BasicTree());
+}
+
+// Initialised data of the program's image: in the file as built, changeable in memory.
+uint8_t g_imageData[6000] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+TEST(ImageFileInStream, BytesThatDifferFromTheFileAreNotOpened) {
+    payload::ResourceBytes bytes{g_imageData, sizeof g_imageData};
+    payload::ImageFileInStream stream;
+    ASSERT_TRUE(stream.Open(bytes)) << "data of the image as the file holds it";
+    for (size_t at : {size_t{0}, sizeof g_imageData - 1}) {
+        SCOPED_TRACE(at);
+        uint8_t kept = g_imageData[at];
+        g_imageData[at] ^= 0x5A;
+        EXPECT_FALSE(stream.Open(bytes)) << "changed in memory, unlike the file";
+        g_imageData[at] = kept;
+    }
 }
 
 TEST(ImageFileInStream, BytesOutsideAnyImageAreNotOpened) {
