@@ -7,6 +7,7 @@
 # "package" beside the ZIP.
 find_program(RSVG_CONVERT_EXECUTABLE NAMES rsvg-convert REQUIRED)
 find_program(IMAGEMAGICK_CONVERT_EXECUTABLE NAMES convert-im6.q16 convert REQUIRED)
+find_program(PNGQUANT_EXECUTABLE NAMES pngquant REQUIRED)
 
 function(skin_package skin_dir zip_var target_var)
   get_filename_component(skin_dir ${skin_dir} ABSOLUTE)
@@ -82,9 +83,16 @@ function(_skin_render source format scale output)
   endif()
   get_filename_component(folder ${output} DIRECTORY)
   if(format STREQUAL "png")
+    # A palette of up to 256 colours with alpha keeps the soft gradients and shadows and
+    # makes a picture less than half its true-colour size; a picture the palette cannot
+    # hold at the minimum quality fails the build instead of turning out blotchy. Without
+    # dithering the transparent corners stay fully transparent (alpha 0, so the layered
+    # window lets clicks through there) and the pictures are smaller still.
     add_custom_command(OUTPUT ${output}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND ${RSVG_CONVERT_EXECUTABLE} --zoom=${whole}.${hundredths} --format=png -o ${output} ${source}
+      COMMAND ${RSVG_CONVERT_EXECUTABLE} --zoom=${whole}.${hundredths} --format=png -o ${output}.rgba.png ${source}
+      COMMAND ${PNGQUANT_EXECUTABLE} --quality=70-98 --speed=1 --nofs --strip --force -o ${output} ${output}.rgba.png
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${output}.rgba.png
       DEPENDS ${source}
       COMMENT "Rendering skin picture ${output}" VERBATIM)
   else()

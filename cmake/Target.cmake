@@ -45,3 +45,12 @@ foreach(lang C CXX)
 endforeach()
 add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
 add_link_options($<$<CONFIG:Release>:-Wl,--gc-sections>)
+
+# carries_payload(<target>): an executable that carries a large archive as a resource is laid
+# out in the file at page boundaries. Wine maps such an image's sections straight from the
+# file, so only the pages read come into memory; at the usual 512-byte alignment it reads the
+# whole image, archive included, into private memory before the program starts. Windows maps
+# either layout from the file. The cost is at most a page of padding per section.
+function(carries_payload target)
+  target_link_options(${target} PRIVATE -Wl,--file-alignment=4096)
+endfunction()

@@ -6,6 +6,7 @@
 
 #include "payload/extract_7z.h"
 #include "payload/file_in_stream.h"
+#include "payload/image_file_in_stream.h"
 #include "payload/memory_in_stream.h"
 #include "payload/own_resource.h"
 #include "platform/debug_output.h"
@@ -73,9 +74,10 @@ payload::ResourceName ResourceNameArg(lua_State* L, int index) {
     return name;
 }
 
-// The stored archive is read in place from the loaded resource, its head bytes put back on
-// the fly: no copy, and the process's image of the resource keeps its stored form, so
-// every use sees the same bytes.
+// The stored archive is read in place, its head bytes put back on the fly: no copy, and the
+// process's image of the resource keeps its stored form, so every use sees the same bytes.
+// It is read from the executable's file where the file holds the same bytes, so that the
+// archive's pages do not pile up in the process's memory, else from the loaded resource.
 int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& callbacks) {
     payload::ResourceName name = ResourceNameArg(L, 1);
     payload::UniqueLoadedResource loaded;
@@ -85,8 +87,9 @@ int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& cal
         return kNotStarted;
     }
     if (!name.numeric) platform::DebugLine(L"UnCompress %s to %s .\r\n", name.text.c_str(), target.c_str());
-    payload::MemoryInStream stream(bytes.data, bytes.size, payload::HeadBytes::Exchanged);
-    return Extract(stream.Stream(), target, callbacks);
+    payload::ImageFileInStream fromFile;
+    payload::MemoryInStream inMemory(bytes.data, bytes.size, payload::HeadBytes::Exchanged);
+    return Extract(fromFile.Open(bytes) ? fromFile.Stream() : inMemory.Stream(), target, callbacks);
 }
 
 // A "_7Z" resource leaves as a well-formed archive: its two head bytes go out exchanged.

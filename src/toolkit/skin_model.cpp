@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "toolkit/skin_values.h"
 
 namespace toolkit {
@@ -19,7 +20,7 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-std::wstring Wide(const char* utf8) { return pugi::as_wide(utf8); }
+std::wstring Wide(const char* utf8) { return platform::Utf8ToWide(utf8); }
 
 
 struct Parser {

@@ -102,21 +102,26 @@ def jpeg_size(data):
 
 
 def decode_png(data):
-    """RGBA rows of an 8-bit RGB or RGBA PNG (what rsvg-convert and the build write)."""
+    """RGBA rows of an 8-bit RGB or RGBA PNG, or of a palette PNG with alpha in tRNS (what
+    rsvg-convert and the build's palette step write)."""
     w, h = struct.unpack(">II", data[16:24])
     depth, colour = data[24], data[25]
-    if depth != 8 or colour not in (2, 6):
+    if not ((depth == 8 and colour in (2, 6)) or (colour == 3 and depth in (1, 2, 4, 8))):
         raise ValueError(f"unsupported PNG layout depth {depth} colour {colour}")
-    bpp = 4 if colour == 6 else 3
-    raw, pos = b"", 8
+    bpp = 4 if colour == 6 else 3 if colour == 2 else 1
+    raw, pos, palette, alpha = b"", 8, b"", b""
     while pos < len(data):
         n = struct.unpack(">I", data[pos:pos + 4])[0]
         kind = data[pos + 4:pos + 8]
         if kind == b"IDAT":
             raw += data[pos + 8:pos + 8 + n]
+        elif kind == b"PLTE":
+            palette = data[pos + 8:pos + 8 + n]
+        elif kind == b"tRNS":
+            alpha = data[pos + 8:pos + 8 + n]
         pos += 12 + n
     raw = zlib.decompress(raw)
-    stride = w * bpp
+    stride = (w * depth + 7) // 8 if colour == 3 else w * bpp
     rows, prev, i = [], bytearray(stride), 0
     for _ in range(h):
         f = raw[i]
@@ -136,7 +141,14 @@ def decode_png(data):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x:x + bpp]) + ((255,) if bpp == 3 else ()) for x in range(0, stride, bpp)])
+        if colour == 3:
+            per_byte = 8 // depth
+            indices = [(line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                       for x in range(w)]
+            rows.append([tuple(palette[3 * k:3 * k + 3]) + ((alpha[k] if k < len(alpha) else 255),)
+                         for k in indices])
+        else:
+            rows.append([tuple(line[x:x + bpp]) + ((255,) if bpp == 3 else ()) for x in range(0, stride, bpp)])
         prev = line
     return rows
 

@@ -64,22 +64,34 @@ toolchain_args() {
   esac
 }
 
+# Every library is built for size with one section per function and datum, so the engine's
+# --gc-sections drops what it does not call; a recipe whose speed matters sets
+# DEP_OPTIMIZE=-O2. On win32 the C libraries carry no DWARF unwind tables: no C++ exception
+# passes through them (Lua's errors are longjmps, curl's and libzip's callbacks return codes).
+# win64 keeps them: its unwinding (longjmp included) needs every function's unwind data.
+dep_release_flags() {
+  local target=$1 optimize=${DEP_OPTIMIZE:--Os} c_only=""
+  [ "$target" = win32 ] && c_only=-fno-asynchronous-unwind-tables
+  echo "-DCMAKE_C_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $c_only"
+  echo "-DCMAKE_CXX_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $DEP_CXX_DEFINES"
+}
+
 recipe_hash() {
-  cat "$1" "$root"/cmake/toolchains/*.cmake \
-      $(find "$here/recipes/$(basename "$1" .sh)" -type f 2>/dev/null | sort) | sha1sum | cut -c1-10
+  { dep_release_flags "$2"; cat "$1" "$root"/cmake/toolchains/*.cmake \
+      $(find "$here/recipes/$(basename "$1" .sh)" -type f 2>/dev/null | sort); } | sha1sum | cut -c1-10
 }
 
 # Runs one recipe for one target; prints the install prefix.
 build_recipe() {
   local recipe=$1 target=$2
-  local DEP_PACKAGE="" DEP_TARGETS="win32 win64" DEP_SKIP_PATCHES=""
+  local DEP_PACKAGE="" DEP_TARGETS="win32 win64" DEP_SKIP_PATCHES="" DEP_OPTIMIZE="" DEP_CXX_DEFINES=""
   # shellcheck source=/dev/null
   source "$recipe"
   case " $DEP_TARGETS " in *" $target "*) ;; *) return 0 ;; esac
   local ver; ver=$(package_version "$DEP_PACKAGE")
   [ -n "$ver" ] || { say "no source package $DEP_PACKAGE in the apt lists"; exit 1; }
   local name; name=$(basename "$recipe" .sh)
-  local prefix="$cache/$target/$name-${ver//[:~]/_}-$(recipe_hash "$recipe")"
+  local prefix="$cache/$target/$name-${ver//[:~]/_}-$(recipe_hash "$recipe" "$target")"
   if [ ! -f "$prefix/.built" ]; then
     local src; src=$(fetch_source "$DEP_PACKAGE" "$ver")
     local bld="$cache/build/$target-$name"
@@ -100,8 +112,10 @@ build_recipe() {
 # Shared helper for recipes whose package builds with CMake.
 cmake_build_install() {
   local src=$1 prefix=$2 toolchain=$3; shift 3
+  local c_flags cxx_flags
+  { read -r c_flags; read -r cxx_flags; } < <(dep_release_flags "$target")  # build_recipe's target
   # shellcheck disable=SC2086
-  cmake -S "$src" -B . -G Ninja $toolchain -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$src" -B . -G Ninja $toolchain -DCMAKE_BUILD_TYPE=Release "$c_flags" "$cxx_flags" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$DEP_PREFIXES" "$@"
   cmake --build . -j "$jobs"
   cmake --install .

@@ -1,0 +1,133 @@
+// A stored "_7Z" resource read from the executable's file instead of its mapped image.
+#include "payload/image_file_in_stream.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "platform/long_paths.h"
+
+namespace payload {
+
+namespace {
+
+// Bytes compared between the file and the loaded resource at each end before the file is used.
+constexpr uint32_t kCheckedBytes = 4096;
+
+// The module whose image holds the address, and the address's offset in that module's
+// file; false when no section of the image holds all of [data, data + size) in the file.
+bool FileOffsetOf(const uint8_t* data, uint32_t size, HMODULE* module, uint64_t* offset) {
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(data), module)) {
+        return false;
+    }
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(*module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) return false;
+    uint64_t rva = static_cast<uint64_t>(data - base);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        uint64_t begin = section->VirtualAddress;
+        uint64_t inFile = section->SizeOfRawData;
+        if (rva >= begin && rva + size <= begin + inFile) {
+            *offset = section->PointerToRawData + (rva - begin);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ImageFileInStream::ImageFileInStream() : vt_{&ImageFileInStream::Read, &ImageFileInStream::Seek} {}
+
+ImageFileInStream* ImageFileInStream::From(ISeekInStreamPtr p) {
+    static_assert(std::is_standard_layout<ImageFileInStream>::value, "vtable must sit at offset 0");
+    return reinterpret_cast<ImageFileInStream*>(const_cast<ISeekInStream*>(p));
+}
+
+bool ImageFileInStream::Open(const ResourceBytes& resource) {
+    if (resource.size < 2) return false;
+    HMODULE module = nullptr;
+    if (!FileOffsetOf(resource.data, resource.size, &module, &start_)) return false;
+    std::wstring path = platform::ModuleFileName(module);
+    if (path.empty()) return false;
+    // The running image cannot be written to; sharing write access anyway keeps the open
+    // from failing where another reader holds the file that way.
+    file_.reset(CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) return false;
+    size_ = resource.size;
+    // The same bytes at both ends, or the image is not what the file holds.
+    uint32_t checked = size_ < kCheckedBytes ? size_ : kCheckedBytes;
+    std::vector<uint8_t> piece(checked);
+    for (uint32_t at : {0u, size_ - checked}) {
+        DWORD got = 0;
+        if (!ReadAt(at, piece.data(), checked, &got) || got != checked ||
+            memcmp(piece.data(), resource.data + at, checked) != 0) {
+            file_.reset();
+            return false;
+        }
+    }
+    head_[0] = resource.data[1];
+    head_[1] = resource.data[0];
+    position_ = 0;
+    return true;
+}
+
+bool ImageFileInStream::ReadAt(uint64_t position, void* buffer, DWORD size, DWORD* got) const {
+    OVERLAPPED at = {};
+    uint64_t offset = start_ + position;
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return ReadFile(file_.get(), buffer, size, got, &at) != FALSE;
+}
+
+SRes ImageFileInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
+    ImageFileInStream* self = From(p);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t available = self->size_ - self->position_;
+    size_t wanted = *size < available ? *size : available;
+    size_t done = 0;
+    while (done < wanted) {
+        size_t left = wanted - done;
+        DWORD piece = left < kMaxIoPiece ? static_cast<DWORD>(left) : kMaxIoPiece;
+        DWORD got = 0;
+        if (!self->ReadAt(self->position_ + done, out + done, piece, &got)) {
+            *size = 0;
+            return SZ_ERROR_READ;
+        }
+        if (got == 0) break;  // the file ends early: the decoder sees a short read
+        done += got;
+    }
+    for (uint32_t at = self->position_; at < 2 && at < self->position_ + done; ++at) {
+        out[at - self->position_] = self->head_[at];
+    }
+    self->position_ += static_cast<uint32_t>(done);
+    *size = done;
+    return SZ_OK;
+}
+
+SRes ImageFileInStream::Seek(ISeekInStreamPtr p, Int64* offset, ESzSeek origin) {
+    ImageFileInStream* self = From(p);
+    Int64 base;
+    switch (origin) {
+    case SZ_SEEK_SET: base = 0; break;
+    case SZ_SEEK_CUR: base = self->position_; break;
+    case SZ_SEEK_END: base = self->size_; break;
+    default: return kInvalidSeekOrigin;
+    }
+    Int64 target = base + *offset;
+    if (target < 0) return kNegativeSeek;
+    // Past the end reads as the end, as for the resource in memory.
+    self->position_ = target > self->size_ ? self->size_ : static_cast<uint32_t>(target);
+    *offset = self->position_;
+    return SZ_OK;
+}
+
+}  // namespace payload

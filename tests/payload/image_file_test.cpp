@@ -1,0 +1,85 @@
+// The "_7Z" resource read from the test program's own file: the same bytes as the archive,
+// head bytes put back wherever a read starts, and an extraction through it gives the tree.
+// Bytes that are no part of a loaded image, or differ from the image's file, are not read
+// from any file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "payload/extract_7z.h"
+#include "payload/image_file_in_stream.h"
+#include "payload/own_resource.h"
+#include "payload_test_support.h"
+
+namespace payloadtest {
+namespace {
+
+payload::ResourceBytes OwnArchive(payload::UniqueLoadedResource& loaded) {
+    payload::ResourceName name;
+    name.text = L"APP.7Z";
+    payload::ResourceBytes bytes;
+    EXPECT_TRUE(payload::LoadOwnResource(L"_7Z", name, loaded, bytes));
+    return bytes;
+}
+
+std::string ReadAt(ISeekInStream* stream, Int64 position, size_t size) {
+    Int64 offset = position;
+    EXPECT_EQ(stream->Seek(stream, &offset, SZ_SEEK_SET), SZ_OK);
+    std::string out(size, '\0');
+    EXPECT_EQ(stream->Read(stream, out.data(), &size), SZ_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST(ImageFileInStream, ReadsTheArchiveFromTheProgramsFile) {
+    payload::UniqueLoadedResource loaded;
+    payload::ResourceBytes bytes = OwnArchive(loaded);
+    ASSERT_NE(bytes.data, nullptr);
+    const std::string archive = ReadBytes(DataPath(L"basic.7z"));
+    ASSERT_EQ(archive.size(), bytes.size);
+
+    payload::ImageFileInStream stream;
+    ASSERT_TRUE(stream.Open(bytes));
+    ISeekInStream* in = stream.Stream();
+    // Reads that start at, between and after the two exchanged bytes, and one past the end.
+    struct Piece { Int64 at; size_t size; };
+    for (Piece p : {Piece{0, 1}, Piece{1, 1}, Piece{1, 5}, Piece{0, 2}, Piece{2, 7},
+                    Piece{0, archive.size()}, Piece{static_cast<Int64>(archive.size()) - 3, 10}}) {
+        SCOPED_TRACE(testing::Message() << "at " << p.at << ", " << p.size << " bytes");
+        EXPECT_EQ(ReadAt(in, p.at, p.size), archive.substr(static_cast<size_t>(p.at), p.size));
+    }
+
+    ScratchFolder scratch;
+    ASSERT_TRUE(stream.Open(bytes));
+    EXPECT_EQ(payload::Extract7zToFolder(stream.Stream(), scratch.Path().c_str(), {}, {}), payload::kExtractOk);
+    EXPECT_EQ(ReadTree(scratch.Path()), BasicTree());
+}
+
+// Initialised data of the program's image: in the file as built, changeable in memory.
+uint8_t g_imageData[6000] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+TEST(ImageFileInStream, BytesThatDifferFromTheFileAreNotOpened) {
+    payload::ResourceBytes bytes{g_imageData, sizeof g_imageData};
+    payload::ImageFileInStream stream;
+    ASSERT_TRUE(stream.Open(bytes)) << "data of the image as the file holds it";
+    for (size_t at : {size_t{0}, sizeof g_imageData - 1}) {
+        SCOPED_TRACE(at);
+        uint8_t kept = g_imageData[at];
+        g_imageData[at] ^= 0x5A;
+        EXPECT_FALSE(stream.Open(bytes)) << "changed in memory, unlike the file";
+        g_imageData[at] = kept;
+    }
+}
+
+TEST(ImageFileInStream, BytesOutsideAnyImageAreNotOpened) {
+    payload::UniqueLoadedResource loaded;
+    payload::ResourceBytes resource = OwnArchive(loaded);
+    ASSERT_NE(resource.data, nullptr);
+    std::string copy(reinterpret_cast<const char*>(resource.data), resource.size);
+    payload::ResourceBytes heap{reinterpret_cast<const uint8_t*>(copy.data()), resource.size};
+    payload::ImageFileInStream stream;
+    EXPECT_FALSE(stream.Open(heap));
+}
+
+}  // namespace
+}  // namespace payloadtest
