@@ -8,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 #include "stats/kt_stat_module.h"
 #include "ui/folder_picker.h"
@@ -149,8 +150,12 @@ void CDlgInstall::OnInstallClicked() {
         return;
     }
     WriteChoices(path);
-    if (!CheckBackupFolder()) return;
-    if (!CheckFreeSpace(path)) return;
+    // Sent back to the choice: a folder the check just made is not left behind for a folder
+    // the user may never install into.
+    if (!CheckBackupFolder() || !CheckFreeSpace(path)) {
+        script::RemoveMadeFolders();
+        return;
+    }
     CInstallMgr::Instance().BeforeInstall();
     StartInstall();
     ReportOptionActions();

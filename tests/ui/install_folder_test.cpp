@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "script/made_folders.h"
 #include "ui/install_folder.h"
 
 namespace fs = std::filesystem;
@@ -57,9 +58,38 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
 
     for (const std::wstring& refused : {std::wstring(L"relative\\folder"), std::wstring(L"\\\\server\\share\\x"),
                                         root + L"\\a-file", root + L"\\a-file\\below", root + L"\\bad|name",
-                                        std::wstring(L"")})
+                                        root + L"\\made\\bad|name", std::wstring(L"")})
         EXPECT_FALSE(ui::IsUsableFolder(refused)) << testing::PrintToString(refused);
     EXPECT_FALSE(fs::exists(L"relative")) << "nothing is created for a refused path";
+    EXPECT_FALSE(fs::exists(root + L"\\made")) << "nor a level above the one refused";
+    fs::remove_all(base);
+}
+
+// What the check makes is recorded: a refusal or an end before the install is in place takes
+// it away again, with what was put there, and never a folder that was there before; once
+// the install is in place it stays.
+TEST(InstallFolder, FoldersTheCheckMadeGoAgainUnlessTheInstallIsInPlace) {
+    const fs::path base = fs::temp_directory_path() / (L"install-folder-made-" + std::to_wstring(GetCurrentProcessId()));
+    fs::create_directories(base);
+    { std::ofstream(base / L"there-before") << "x"; }
+    const fs::path nested = base / L"new" / L"two";
+
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring()));
+    { std::ofstream(nested / L"written") << "x"; }
+    script::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(base / L"new")) << "the folders the check made are gone";
+    EXPECT_TRUE(fs::exists(base / L"there-before")) << "the folder that was there keeps what it holds";
+
+    fs::create_directories(base / L"new");
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring()));
+    script::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(nested));
+    EXPECT_TRUE(fs::is_directory(base / L"new")) << "only the level the check made goes";
+
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring()));
+    script::KeepMadeFolders();
+    script::RemoveMadeFolders();
+    EXPECT_TRUE(fs::is_directory(nested)) << "the install is in place";
     fs::remove_all(base);
 }
 
