@@ -8,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/long_paths.h"
 #include "platform/privileges.h"
 #include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
@@ -41,16 +42,21 @@ bool ReportWaitTimedOut() {
 }
 
 // ShellExecuteExW, hidden, with the process handle closed again (after waiting, within
-// kExecWaitMs, for the program when wait is set). The program's exit code is not read.
+// kExecWaitMs, for the program when wait is set). The program's exit code is not read. The
+// shell's own error box is never shown: it has no owner, and a silent install would wait
+// on it for ever. A program or folder past MAX_PATH goes by its short form, the only one a
+// program can be started from.
 bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
                         const std::wstring& parameters, const std::wstring& folder, bool wait) {
+    const std::wstring program = platform::StartablePath(file);
+    const std::wstring current = platform::StartablePath(folder);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = verb;
-    info.lpFile = file.c_str();
+    info.lpFile = program.empty() ? file.c_str() : program.c_str();
     info.lpParameters = parameters.c_str();
-    info.lpDirectory = NullIfEmpty(folder);
+    info.lpDirectory = NullIfEmpty(current.empty() ? folder : current);
     info.nShow = SW_HIDE;
     bool started = ShellExecuteExW(&info) != FALSE;
     platform::UniqueHandle process(info.hProcess);
