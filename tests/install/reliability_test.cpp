@@ -406,6 +406,11 @@ TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstal
     }
     log = TodaysLog(temp);
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    std::vector<std::wstring> copies;
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.push_back(entry.path().wstring());
+    ASSERT_EQ(copies.size(), 1u) << "the uninstaller's private copy ran from the temporary folder";
+    EXPECT_TRUE(testsupport::DeletedAtRestart(copies[0])) << Narrow(copies[0]);
     EXPECT_FALSE(fs::exists(folder + L"\\" + kMainExe)) << log;
     EXPECT_FALSE(fs::exists(desktopLink));
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
