@@ -98,17 +98,6 @@ bool PathExistsAnyLength(const std::wstring& path) {
     return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::wstring StartablePath(const std::wstring& path) {
-    if (path.size() < MAX_PATH) return path;
-    const std::wstring extended = ExtendedLengthPath(path);
-    std::wstring shortForm = AskWhole([&](wchar_t* buffer, DWORD size) {
-        return GetShortPathNameW(extended.c_str(), buffer, size);
-    });
-    if (StartsWith(shortForm, L"\\\\?\\UNC\\")) shortForm = L"\\\\" + shortForm.substr(8);
-    else if (StartsWith(shortForm, L"\\\\?\\")) shortForm = shortForm.substr(4);
-    return shortForm.size() < MAX_PATH ? shortForm : std::wstring();
-}
-
 std::wstring ModuleFileName(HMODULE module) {
     // GetModuleFileNameW cuts the name to the buffer and says so only through the length.
     for (DWORD size = MAX_PATH + 1; size <= kLongestPath + 1; size *= 2) {

@@ -28,11 +28,6 @@ bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* mad
 // True when a file or folder exists at path, however long.
 bool PathExistsAnyLength(const std::wstring& path);
 
-// The short (8.3) form of an existing path, in the plain form, for the calls that take no
-// path past MAX_PATH at all (a program to start, its current folder); path itself when it
-// is shorter than MAX_PATH, "" when the volume gives no short form that fits.
-std::wstring StartablePath(const std::wstring& path);
-
 // The file of a loaded module (nullptr: this program), the current folder, the temporary
 // folder (with its trailing backslash): whole, or "" when the platform gives none.
 std::wstring ModuleFileName(HMODULE module);

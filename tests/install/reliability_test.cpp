@@ -440,6 +440,10 @@ TEST_F(LongInstallFolder, IsRemovedByItsOwnUninstaller) {
     ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_TRUE(payloadInPlace());
     ASSERT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
+    // No program can be started from a folder past MAX_PATH (Wine's shell refuses even its short
+    // form): the search service's registration fails, named in the debug output, and the
+    // unattended run goes on instead of waiting on the shell's error box.
+    EXPECT_TRUE(HasLineStarting(result, L"ky ShellExecuteEx " + folder + L"\\revoredid.exe failed"));
 
     ScopedEnvironment env;
     run.SetEnvironment(env, run.folders.temp);
@@ -474,7 +478,6 @@ TEST_F(LongInstallFolder, IsRemovedByItsOwnUninstaller) {
     EXPECT_TRUE(platform::PathExistsAnyLength(folder.substr(0, folder.rfind(L'\\')))) << "the folder above it stays";
     EXPECT_FALSE(platform::PathExistsAnyLength(folder)) << log;
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
-    EXPECT_FALSE(ServiceInstalled());
     // std::filesystem cannot remove what is past MAX_PATH: the folders above go one by one.
     for (std::wstring level = folder.substr(0, folder.rfind(L'\\')); level.size() > run.folders.root.size();
          level = level.substr(0, level.rfind(L'\\')))
