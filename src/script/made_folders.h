@@ -8,16 +8,17 @@
 
 namespace script {
 
-// Records folders this run has just created for its install, outermost first. From the
-// first record on, every end of the process that comes before KeepMadeFolders removes them.
+// Records the folders this run created for its install, outermost first, when the install
+// starts. From then on, every end of the process that comes before KeepMadeFolders removes
+// them.
 void RecordMadeFolders(const std::vector<std::wstring>& folders);
 
 // The install is in place: what was made stays, whatever ends the run later.
 void KeepMadeFolders();
 
 // Unless kept: removes every recorded folder that is still there, with what the run put in
-// it (it did not exist before the run), innermost first; then forgets them. For a refusal
-// that sends the user back to the choice, and for every failed end of the run.
+// it (it did not exist before the run), innermost first; then forgets them. Run by every
+// end of the process before the install is in place.
 void RemoveMadeFolders();
 
 }  // namespace script

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
@@ -145,17 +146,16 @@ void CDlgInstall::OnInstallClicked() {
     // Handed on resolved: the product's uninstaller refuses a folder recorded with "." or
     // ".." steps, and a relative path names no folder.
     std::wstring path = FullLocalFolder(pathBox_->Text());
-    if (path.empty() || !IsUsableFolder(path)) {
+    std::vector<std::wstring> made;
+    if (path.empty() || !IsUsableFolder(path, &made)) {
         MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
         return;
     }
     WriteChoices(path);
-    // Sent back to the choice: a folder the check just made is not left behind for a folder
-    // the user may never install into.
-    if (!CheckBackupFolder() || !CheckFreeSpace(path)) {
-        script::RemoveMadeFolders();
-        return;
-    }
+    if (!CheckBackupFolder()) return;
+    if (!CheckFreeSpace(path)) return;
+    // From here the install runs: if it ends before it is in place, what was made for it goes.
+    script::RecordMadeFolders(made);
     CInstallMgr::Instance().BeforeInstall();
     StartInstall();
     ReportOptionActions();

@@ -6,11 +6,9 @@
 
 #include <cstdio>
 #include <limits>
-#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/long_paths.h"
-#include "script/made_folders.h"
 
 namespace ui {
 
@@ -41,17 +39,14 @@ std::wstring WithoutTrailingBackslash(const std::wstring& path) {
 }
 
 // A file of that name is no folder any install can use. Not the shell's folder creation: it
-// cuts a path at MAX_PATH and makes the wrong folder. What it makes is recorded: an install
-// that does not complete takes it away again.
-bool EnsureDirectory(const std::wstring& path) {
-    std::vector<std::wstring> made;
-    bool usable = platform::CreateFolderTree(path, &made);
-    script::RecordMadeFolders(made);
-    return usable;
+// cuts a path at MAX_PATH and makes the wrong folder.
+bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made) {
+    return platform::CreateFolderTree(path, made);
 }
 
-bool IsUsableFolder(const std::wstring& path) {
-    return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path);
+bool IsUsableFolder(const std::wstring& path, std::vector<std::wstring>* made) {
+    if (made) made->clear();
+    return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path, made);
 }
 
 namespace {
