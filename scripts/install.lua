@@ -379,9 +379,6 @@ local function install_search_service()
   Lua_Exec(global_install_path .. "\\" .. service_exe_name, nil, "--install", true)
 end
 
--- A file the payload wants to replace is still open (a DLL loaded by another process can
--- be renamed but not overwritten): move it away, have it deleted at the next restart and
--- let the extraction try again.
 -- The del_reboot folder is made when the first file has to go there, not before: an install
 -- that never needs it leaves no folder beside the install folder.
 local function prepare_move_away_dir()
@@ -404,6 +401,9 @@ local function remove_move_away_dir()
   move_away_dir_made = false
 end
 
+-- A file the payload wants to replace is still open (a DLL loaded by another process can
+-- be renamed but not overwritten): move it away, have it deleted at the next restart and
+-- let the extraction try again.
 local function on_extract_create_failed(path, err)
   Lua_Logout(path .. string.format("  创建文件出错:%d", err))
   prepare_move_away_dir()

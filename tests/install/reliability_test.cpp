@@ -1,6 +1,7 @@
 // The installer where things go wrong, silent, under Wine: command lines that name no usable
-// folder, an install folder named outside the ANSI code page, a drive that fills up, and
-// installs killed at exact points and installed over. Each ends with a clear result and
+// folder, an install folder, a temporary folder and profile folders named outside the ANSI
+// code page, an install folder past MAX_PATH, files in the way on another drive, a drive
+// that fills up, and installs killed at exact points and installed over. Each ends with a clear result and
 // leaves nothing outside the folder it belongs to. Run by loopback_server.py, like the other
 // install tests (the install report goes to its recorders).
 #include <gtest/gtest.h>
