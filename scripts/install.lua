@@ -10,6 +10,9 @@ local oem_union_id = 13000
 -- Files in the way during extraction are moved here and deleted at the next restart;
 -- ORVSE_OnInstall moves it onto the install folder's drive when %TMP% is on another one.
 local move_away_dir = Lua_ExpandEnv("%TMP%")
+-- Whether this run made move_away_dir (the del_reboot folder beside the install folder). It
+-- is made only when a file has to go there, and only a folder this run made is removed.
+local move_away_dir_made = false
 local installed_union_id = 0
 local service_exe_name = "revoredid.exe"
 
@@ -376,11 +379,34 @@ local function install_search_service()
   Lua_Exec(global_install_path .. "\\" .. service_exe_name, nil, "--install", true)
 end
 
+-- The del_reboot folder is made when the first file has to go there, not before: an install
+-- that never needs it leaves no folder beside the install folder.
+local function prepare_move_away_dir()
+  if move_away_dir == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(move_away_dir) then
+    return
+  end
+  move_away_dir_made = Lua_CreateDirectory(move_away_dir)
+end
+
+-- The del_reboot folder this run made: removed with what can be deleted now; a moved file
+-- still held open is deleted at the next restart, and the folder after it.
+local function remove_move_away_dir()
+  if not move_away_dir_made then
+    return
+  end
+  Lua_DelFileRecursive(move_away_dir)
+  if Lua_PathFileExists(move_away_dir) then
+    Lua_DeleteFileAfterReboot(move_away_dir)
+  end
+  move_away_dir_made = false
+end
+
 -- A file the payload wants to replace is still open (a DLL loaded by another process can
 -- be renamed but not overwritten): move it away, have it deleted at the next restart and
 -- let the extraction try again.
 local function on_extract_create_failed(path, err)
   Lua_Logout(path .. string.format("  创建文件出错:%d", err))
+  prepare_move_away_dir()
   local placeholder = Lua_GetTempFileName(move_away_dir, "JsZip")
   if placeholder == nil then
     Lua_Logout(move_away_dir .. "  GetTempFileName failed")
@@ -510,9 +536,9 @@ local function unpack_payload(folder)
   -- when %TMP% is on another drive.
   if string.lower(string.sub(folder, 1, 1)) ~= string.lower(string.sub(move_away_dir, 1, 1)) then
     move_away_dir = paht_remove_filename(folder) .. "\\del_reboot"
-    Lua_CreateDirectory(move_away_dir)
   end
   if not Lua_UnCompress7z("App.7z", folder, false, nil, on_extract_create_failed) then
+    remove_move_away_dir()
     Lua_MsgBox("释放文件时出现错误，安装程序将终止！", msgbox_caption)
     os.exit(5)  -- the install failed: tell whoever started a silent install
   end
@@ -550,10 +576,7 @@ local function finish_install_folder(folder)
   if global_create_log_folder == true then
     Lua_CreateDirectory(folder .. "\\log")
   end
-  if move_away_dir ~= Lua_ExpandEnv("%TMP%") then
-    Lua_DelFileRecursive(move_away_dir)
-    Lua_DeleteFileAfterReboot(move_away_dir)
-  end
+  remove_move_away_dir()
 end
 
 function ORVSE_OnInstall()

@@ -7,6 +7,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
+#include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 #include "ui/install_folder.h"
 #include "ui/install_mgr.h"
@@ -31,13 +32,16 @@ int RunSilent() {
     // a folder recorded with ".." steps is one the product's uninstaller refuses to remove.
     const std::wstring chosen = engine.GetGlobalString("global_install_path");
     const std::wstring folder = ui::FullLocalFolder(chosen);
-    if (folder.empty() || !ui::EnsureDirectory(folder)) {
+    std::vector<std::wstring> made;
+    if (folder.empty() || !ui::EnsureDirectory(folder, &made)) {
         platform::DebugLine(L"install folder refused: %s\r\n", chosen.c_str());
         KT_LOG("install folder refused: {}", platform::WideToAnsi(chosen));
         platform::AskUser(ui::kInvalidInstallPathText, ui::kErrorCaption, MB_ICONWARNING);
         return platform::kExitInstallFailed;
     }
     engine.SetGlobalString("InstallPath", folder);
+    // From here the install runs: if it ends before it is in place, what was made for it goes.
+    script::RecordMadeFolders(made);
 
     ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
     manager.BeforeInstall();

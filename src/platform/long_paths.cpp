@@ -64,7 +64,8 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
-bool CreateFolderTree(const std::wstring& folder) {
+bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made) {
+    if (made) made->clear();
     if (folder.empty() || PathIsRelativeW(folder.c_str())) {
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
@@ -73,13 +74,22 @@ bool CreateFolderTree(const std::wstring& folder) {
     while (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
     size_t root = RootLength(full);
     if (full.empty() || root == 0 || root >= full.size()) return IsFolder(full);
+    std::vector<std::wstring> created;
     // Each level from the top: a folder that exists already is walked through.
     for (size_t end = full.find(L'\\', root); ; end = full.find(L'\\', end + 1)) {
         std::wstring level = full.substr(0, end);
-        if (!CreateDirectoryW(ExtendedLengthPath(level).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (CreateDirectoryW(ExtendedLengthPath(level).c_str(), nullptr)) {
+            created.push_back(level);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            DWORD error = GetLastError();
+            for (auto it = created.rbegin(); it != created.rend(); ++it)
+                RemoveDirectoryW(ExtendedLengthPath(*it).c_str());
+            SetLastError(error);
             return false;
+        }
         if (end == std::wstring::npos) break;
     }
+    if (made) *made = created;
     return IsFolder(full);
 }
 

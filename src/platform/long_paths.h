@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,8 +20,10 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 
 // Creates folder and every missing folder above it, one level at a time. True when folder is
 // a folder afterwards. A relative path is refused with ERROR_BAD_PATHNAME, as the shell's own
-// folder creation refuses it: the current folder is shared by every thread.
-bool CreateFolderTree(const std::wstring& folder);
+// folder creation refuses it: the current folder is shared by every thread. When a level
+// cannot be made, the levels this call made are removed again, so a refusal leaves nothing.
+// made, when given, receives the folders this call created, outermost first.
+bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made = nullptr);
 
 // True when a file or folder exists at path, however long.
 bool PathExistsAnyLength(const std::wstring& path);

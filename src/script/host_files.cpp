@@ -18,6 +18,7 @@
 #include "platform/long_paths.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
+#include "script/made_folders.h"
 
 namespace script {
 namespace {
@@ -139,7 +140,10 @@ int Lua_DeleteFile(lua_State* L) {
         if (result == 0) return PushBoolean(L, true);
         int answer = AskAboutFailedDeletion(path);
         if (answer == IDRETRY) continue;
-        if (answer == IDABORT) ExitProcess(platform::kExitAbortedByUser);
+        if (answer == IDABORT) {
+            RemoveMadeFolders();
+            ExitProcess(platform::kExitAbortedByUser);
+        }
         platform::DebugLine(L"Delete %s failed!\r\n", path.c_str());
         platform::DebugLine(L"SHFileOperation error code : %#x\r\n", result);
         return PushBoolean(L, answer == IDIGNORE);

@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/privileges.h"
+#include "platform/run_policy.h"
 #include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
 #include "script/exec_wait.h"
@@ -41,18 +42,22 @@ bool ReportWaitTimedOut() {
 }
 
 // ShellExecuteExW, hidden, with the process handle closed again (after waiting, within
-// kExecWaitMs, for the program when wait is set). The program's exit code is not read.
+// kExecWaitMs, for the program when wait is set). The program's exit code is not read. In
+// an unattended run the shell's own error box is not shown (nobody would answer it, and the
+// run would wait on it for ever); a debug line names the failure instead. (A program in a
+// folder past MAX_PATH is one the shell cannot start.)
 bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file,
                         const std::wstring& parameters, const std::wstring& folder, bool wait) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | (platform::IsUnattended() ? SEE_MASK_FLAG_NO_UI : 0);
     info.lpVerb = verb;
     info.lpFile = file.c_str();
     info.lpParameters = parameters.c_str();
     info.lpDirectory = NullIfEmpty(folder);
     info.nShow = SW_HIDE;
     bool started = ShellExecuteExW(&info) != FALSE;
+    if (!started) platform::DebugLine(L"ShellExecuteEx %s failed, error %lu", file.c_str(), GetLastError());
     platform::UniqueHandle process(info.hProcess);
     if (started && wait && process && WaitForSingleObject(process.get(), kExecWaitMs) == WAIT_TIMEOUT)
         return ReportWaitTimedOut();

@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/unique_resource.h"
 #include "script/dll_calls.h"
 #include "script/host_functions.h"
+#include "script/made_folders.h"
 #include "script/value_types.h"
 
 namespace script {
@@ -188,7 +189,9 @@ int TracebackHandler(lua_State* L) {
     shown += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
     // Unattended, the box is not shown: its text goes to the log and the run ends all the same.
     platform::AskUser(shown.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
-    // A failed run must not look like a successful install to whoever started it.
+    // A failed run must not look like a successful install to whoever started it, nor leave
+    // behind the folders it made for an install that did not happen.
+    RemoveMadeFolders();
     ExitProcess(platform::kExitScriptError);
 }
 

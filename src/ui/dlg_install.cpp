@@ -5,9 +5,11 @@
 #include <shellapi.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 #include "stats/kt_stat_module.h"
 #include "ui/folder_picker.h"
@@ -144,13 +146,16 @@ void CDlgInstall::OnInstallClicked() {
     // Handed on resolved: the product's uninstaller refuses a folder recorded with "." or
     // ".." steps, and a relative path names no folder.
     std::wstring path = FullLocalFolder(pathBox_->Text());
-    if (path.empty() || !IsUsableFolder(path)) {
+    std::vector<std::wstring> made;
+    if (path.empty() || !IsUsableFolder(path, &made)) {
         MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
         return;
     }
     WriteChoices(path);
     if (!CheckBackupFolder()) return;
     if (!CheckFreeSpace(path)) return;
+    // From here the install runs: if it ends before it is in place, what was made for it goes.
+    script::RecordMadeFolders(made);
     CInstallMgr::Instance().BeforeInstall();
     StartInstall();
     ReportOptionActions();

@@ -40,10 +40,13 @@ std::wstring WithoutTrailingBackslash(const std::wstring& path) {
 
 // A file of that name is no folder any install can use. Not the shell's folder creation: it
 // cuts a path at MAX_PATH and makes the wrong folder.
-bool EnsureDirectory(const std::wstring& path) { return platform::CreateFolderTree(path); }
+bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made) {
+    return platform::CreateFolderTree(path, made);
+}
 
-bool IsUsableFolder(const std::wstring& path) {
-    return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path);
+bool IsUsableFolder(const std::wstring& path, std::vector<std::wstring>* made) {
+    if (made) made->clear();
+    return PathGetDriveNumberW(path.c_str()) != -1 && EnsureDirectory(path, made);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -19,12 +20,13 @@ std::wstring FolderWithBaseName(const std::wstring& chosen, const std::wstring& 
 std::wstring WithoutTrailingBackslash(const std::wstring& path);
 
 // Creates the folder and its missing parents; true when a folder (not a file) of that
-// name exists afterwards.
-bool EnsureDirectory(const std::wstring& path);
+// name exists afterwards. made, when given, receives the folders it created, outermost
+// first; a refused folder leaves none of them.
+bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 
 // A folder the install may use: it starts with a drive letter and exists (or was just
 // created). A relative path or a network path is refused.
-bool IsUsableFolder(const std::wstring& path);
+bool IsUsableFolder(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 
 // path as the full local folder it names ("X:\..."), its "." and ".." steps resolved and no
 // trailing backslash (a drive's root keeps its own); empty when path is no such folder: a

@@ -10,6 +10,7 @@
 #include "platform/process_list.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 
 namespace ui {
@@ -43,7 +44,12 @@ CInstallMgr& CInstallMgr::Instance() {
 
 void CInstallMgr::BeforeInit() { RunEvent("ORVSE_BeforeInit", false); }
 void CInstallMgr::BeforeInstall() { RunEvent("ORVSE_BeforeInstall", false); }
-void CInstallMgr::OnInstall() { RunEvent("ORVSE_OnInstall", true); }
+// Once the install event has run to its end the product is in place: the folders made for it
+// stay, whatever ends the run after this.
+void CInstallMgr::OnInstall() {
+    RunEvent("ORVSE_OnInstall", true);
+    script::KeepMadeFolders();
+}
 void CInstallMgr::BeforeComplete() { RunEvent("ORVSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { RunEvent("ORVSE_AfterComplete", false); }
 void CInstallMgr::CallEvent(const char* event) { RunEvent(event, false); }

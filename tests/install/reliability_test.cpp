@@ -1,6 +1,7 @@
 // The installer where things go wrong, silent, under Wine: command lines that name no usable
-// folder, an install folder named outside the ANSI code page, a drive that fills up, and
-// installs killed at exact points and installed over. Each ends with a clear result and
+// folder, an install folder, a temporary folder and profile folders named outside the ANSI
+// code page, an install folder past MAX_PATH, files in the way on another drive, a drive
+// that fills up, and installs killed at exact points and installed over. Each ends with a clear result and
 // leaves nothing outside the folder it belongs to. Run by loopback_server.py, like the other
 // install tests (the install report goes to its recorders).
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "install_test_support.h"
 #include "platform/com_support.h"
 #include "platform/exit_codes.h"
+#include "platform/long_paths.h"
 #include "platform/unique_resource.h"
 #include "prefix_snapshot.h"
 #include "process_wait.h"
@@ -123,8 +125,96 @@ bool WaitForShellExtensions() {
     }, 10000, 50);
 }
 
+// A file of the install folder held open as a loaded library is (it may be renamed, not
+// overwritten); its bytes are a marker, so the moved copy can be told from the new one.
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, const std::string& marker, DWORD sharing) {
+        fs::create_directories(fs::path(path).parent_path());
+        { std::ofstream(fs::path(path), std::ios::binary | std::ios::trunc) << marker; }
+        handle_.reset(CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    bool held() const { return static_cast<bool>(handle_); }
+    void Release() { handle_.reset(); }
+
+private:
+    platform::UniqueHandle handle_;
+};
+
+// The files of folder (not below it) whose bytes are marker.
+std::vector<std::wstring> FilesHolding(const std::wstring& folder, const std::string& marker) {
+    std::vector<std::wstring> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file() && testsupport::ReadWholeFile(entry.path().wstring()) == marker)
+            found.push_back(entry.path().wstring());
+    return found;
+}
+
+// Values of the user's shell folders (HKCU "User Shell Folders"), set for one test and put
+// back when it ends. They are what programs get for the desktop and the application-data
+// folders; Wine takes the profile folder and the user name from its own account, not from
+// the environment.
+class ScopedShellFolders {
+public:
+    ScopedShellFolders() {
+        RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    }
+    ~ScopedShellFolders() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            RegSetValueExW(key_, it->first.c_str(), 0, it->second.first,
+                           reinterpret_cast<const BYTE*>(it->second.second.data()),
+                           static_cast<DWORD>(it->second.second.size()));
+        if (key_) RegCloseKey(key_);
+    }
+    ScopedShellFolders(const ScopedShellFolders&) = delete;
+    ScopedShellFolders& operator=(const ScopedShellFolders&) = delete;
+    bool Set(const std::wstring& name, const std::wstring& folder) {
+        DWORD type = 0, bytes = 0;
+        if (!key_ || RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) return false;
+        std::string old(bytes, '\0');
+        RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(old.data()), &bytes);
+        saved_.emplace_back(name, std::make_pair(type, old));
+        return RegSetValueExW(key_, name.c_str(), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                              static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+
+private:
+    static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    std::vector<std::pair<std::wstring, std::pair<DWORD, std::string>>> saved_;
+};
+
+// Sets the recorded install folder, as anyone with the rights to the key could.
+void SetRecordedFolder(const std::wstring& folder) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+// The short (8.3) form of an existing path shorter than MAX_PATH.
+std::wstring ShortPath(const std::wstring& path) {
+    wchar_t shortForm[MAX_PATH] = {};
+    DWORD length = GetShortPathNameW(path.c_str(), shortForm, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(shortForm, length) : L"";
+}
+
+// Every folder and file on the drive, sorted.
+std::vector<std::wstring> DriveEntries(const std::wstring& drive) {
+    std::vector<std::wstring> entries;
+    for (auto it = fs::recursive_directory_iterator(drive + L"\\"); it != fs::recursive_directory_iterator(); ++it)
+        entries.push_back(it->path().wstring());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 using HostileCommandLine = ProductTest;
 using NonAsciiFolder = ProductTest;
+using NonAsciiTemporaryFolder = ProductTest;
+using LongInstallFolder = ProductTest;
+using MoveAwayFolder = ProductTest;
 using DiskFull = ProductTest;
 using InterruptedInstall = ProductTest;
 
@@ -160,7 +250,8 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
         {"a folder from the current drive's root", L"-path=\\rooted-folder", L""},
         {"a network folder", L"-path=\\\\127.0.0.1\\share\\ZUZeved", L""},
         {"a quote inside the folder", L"-path=" + root + L"\\q\\\"uote", L""},
-        {"a name longer than a folder may have", L"-path=" + root + L"\\" + std::wstring(300, L'n'), L""},
+        {"a name longer than a folder may have, below a folder that does not exist",
+         L"-path=" + root + L"\\made\\" + std::wstring(300, L'n'), L""},
         {"a device name", L"-path=" + root + L"\\NUL", L""},
         {"a log file that cannot be made", L"/Log " + root + L"\\" + std::wstring(300, L'l') + L"\\x.log", L"",
          platform::kExitLogNotWritable},
@@ -199,6 +290,7 @@ TEST_F(HostileCommandLine, RefusesWhatNamesNoFolderAndRecordsWhatDoesInFull) {
     EXPECT_FALSE(fs::exists(root + L"\\relative"));
     EXPECT_FALSE(fs::exists(L"C:\\rooted-folder"));
     EXPECT_FALSE(fs::exists(root + L"\\a")) << "the folder before \"..\" is not made";
+    EXPECT_FALSE(fs::exists(root + L"\\made")) << "a refused folder leaves none of the folders above it made";
 
     // The last install, recorded as "<root>\past", is one its own uninstaller removes.
     ScopedEnvironment env;
@@ -256,11 +348,193 @@ TEST_F(NonAsciiFolder, IsNamedWholeEverywhereAndUninstalled) {
     EXPECT_FALSE(fs::exists(menu));
 }
 
+// The temporary folder and the user's profile folders named with CJK, accented Latin outside
+// code page 936 and characters outside the BMP: TEMP and TMP, USERPROFILE, APPDATA and
+// LOCALAPPDATA point into such a profile, and so do the user's desktop and application-data
+// shell folders (Wine's own user name and profile folder come from its account; a test
+// cannot rename them). The install completes, its log is in that temporary folder and
+// nowhere else, a file in the way is moved there and deleted at the next restart, the
+// desktop shortcut is made in that desktop; the product's uninstaller, whose private copy
+// runs from that temporary folder, removes it all again.
+TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstall) {
+    InstallRun run(L"nonasciitemp");
+    const std::wstring& folder = run.folders.install;
+    const std::wstring profile = run.folders.root + L"\\用户 Jörð Ærø \U00020000\U0001F600";
+    const std::wstring temp = profile + L"\\AppData\\Local\\Temp";
+    const std::wstring desktop = profile + L"\\Desktop";
+    for (const std::wstring& made : {temp, desktop, profile + L"\\AppData\\Roaming"}) fs::create_directories(made);
+    ScopedShellFolders shellFolders;
+    ASSERT_TRUE(shellFolders.Set(L"Desktop", desktop));
+    ASSERT_TRUE(shellFolders.Set(L"AppData", profile + L"\\AppData\\Roaming"));
+    ASSERT_TRUE(shellFolders.Set(L"Local AppData", profile + L"\\AppData\\Local"));
+    ASSERT_EQ(SpecialFolder(CSIDL_DESKTOPDIRECTORY), desktop);
+    const std::string marker = "the copy the test holds open";
+    HeldFile held(folder + L"\\func_helper.dll", marker, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.held());
+
+    debugrun::ProcessResult result;
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, temp);
+        env.Set(L"USERPROFILE", profile);
+        env.Set(L"APPDATA", profile + L"\\AppData\\Roaming");
+        env.Set(L"LOCALAPPDATA", profile + L"\\AppData\\Local");
+        result = debugrun::RunAndCapture(run.Command(kInstaller, L"/Unattended"), 180000);
+    }
+    held.Release();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ExpectPayloadIn(folder);
+    std::string log = TodaysLog(temp);
+    EXPECT_TRUE(Contains(log, "log:ORVSE_OnInstall_8")) << "the log is written in the temporary folder";
+    EXPECT_TRUE(TodaysLog(run.folders.temp).empty()) << "and nowhere else";
+    auto moved = FilesHolding(temp, marker);
+    ASSERT_EQ(moved.size(), 1u) << "the file in the way is moved into the temporary folder";
+    EXPECT_EQ(fs::path(moved[0]).filename().wstring().rfind(L"JsZ", 0), 0u);
+    EXPECT_TRUE(testsupport::DeletedAtRestart(moved[0])) << Narrow(moved[0]);
+    const std::wstring desktopLink = desktop + L"\\" + kProductName + L".lnk";
+    EXPECT_TRUE(SamePath(LinkTargetByItemList(desktopLink), folder + L"\\" + kMainExe)) << Narrow(desktopLink);
+
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, temp);
+        env.Set(L"USERPROFILE", profile);
+        env.Set(L"APPDATA", profile + L"\\AppData\\Roaming");
+        env.Set(L"LOCALAPPDATA", profile + L"\\AppData\\Local");
+        auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+        EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    }
+    log = TodaysLog(temp);
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    std::vector<std::wstring> copies;
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.push_back(entry.path().wstring());
+    ASSERT_EQ(copies.size(), 1u) << "the uninstaller's private copy ran from the temporary folder";
+    EXPECT_TRUE(testsupport::DeletedAtRestart(copies[0])) << Narrow(copies[0]);
+    EXPECT_FALSE(fs::exists(folder + L"\\" + kMainExe)) << log;
+    EXPECT_FALSE(fs::exists(desktopLink));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+}
+
+// An install folder longer than MAX_PATH is installed into and recorded whole, and the
+// product's own uninstaller (the private copy that does the work) accepts and removes it
+// (exit code 0). The check keeps its
+// refusals for such folders: inside the Windows folder, and a protected folder named by
+// its short name.
+TEST_F(LongInstallFolder, IsRemovedByItsOwnUninstaller) {
+    InstallRun run(L"longfolder");
+    std::wstring folder = run.folders.root;
+    while (folder.size() <= 300) folder += L"\\" + std::wstring(60, L'l');
+    // std::filesystem stops at MAX_PATH here: the folder's files are named in the extended form.
+    auto inFolder = [&](const std::wstring& name) { return platform::ExtendedLengthPath(folder + L"\\" + name); };
+    auto payload = ReadTree(INSTALL_TEST_PAYLOAD_DIR);
+    payload.erase(L"http.cer");
+    ASSERT_FALSE(payload.empty());
+    auto payloadInPlace = [&] {
+        return std::all_of(payload.begin(), payload.end(), [&](const auto& file) {
+            return testsupport::ReadWholeFile(inFolder(file.first)) == file.second;
+        });
+    };
+    auto result = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(payloadInPlace());
+    ASSERT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
+    // No program can be started from a folder past MAX_PATH (Wine's shell refuses even its short
+    // form): the search service's registration fails, named in the debug output, and the
+    // unattended run goes on instead of waiting on the shell's error box.
+    EXPECT_TRUE(HasLineStarting(result, L"ky ShellExecuteEx " + folder + L"\\revoredid.exe failed"));
+
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    // The private copy's form, run directly to see its exit code.
+    const std::wstring copy = run.folders.root + L"\\copy";
+    fs::create_directories(copy);
+    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        ASSERT_TRUE(CopyFileW(inFolder(name).c_str(), (copy + L"\\" + name).c_str(), TRUE));
+    const std::wstring programFiles = SpecialFolder(CSIDL_PROGRAM_FILES);
+    for (const std::wstring& stored : {L"C:\\windows\\" + folder.substr(3), ShortPath(programFiles)}) {
+        SCOPED_TRACE(Narrow(stored));
+        ASSERT_FALSE(stored.empty());
+        SetRecordedFolder(stored);
+        const std::string reason = u8"它是系统或用户的文件夹";
+        const size_t reasonsBefore = Occurrences(TodaysLog(run.folders.temp), reason);
+        auto refused = debugrun::RunAndCapture(L"\"" + copy + L"\\Uninstall.exe\" /Folder \"" + folder + L"\" /Silent", 60000);
+        EXPECT_EQ(refused.exitCode, 8u) << "the uninstaller's code for a refused folder";
+        EXPECT_EQ(Occurrences(TodaysLog(run.folders.temp), reason), reasonsBefore + 1) << TodaysLog(run.folders.temp);
+        EXPECT_TRUE(payloadInPlace()) << "files were removed";
+    }
+    SetRecordedFolder(folder);
+
+    // The uninstall itself is done by the uninstaller's private copy, started with the folder
+    // it came from. The one in the folder cannot be started under Wine: not by its path
+    // (error 123 past MAX_PATH) and not by its short form (error 2).
+    ASSERT_TRUE(platform::PathExistsAnyLength(folder));
+    auto uninstall = debugrun::RunAndCapture(L"\"" + copy + L"\\Uninstall.exe\" /Folder \"" + folder + L"\" /Silent", 60000);
+    EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_TRUE(platform::PathExistsAnyLength(folder.substr(0, folder.rfind(L'\\')))) << "the folder above it stays";
+    EXPECT_FALSE(platform::PathExistsAnyLength(folder)) << log;
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    // std::filesystem cannot remove what is past MAX_PATH: the folders above go one by one.
+    for (std::wstring level = folder.substr(0, folder.rfind(L'\\')); level.size() > run.folders.root.size();
+         level = level.substr(0, level.rfind(L'\\')))
+        RemoveDirectoryW(platform::ExtendedLengthPath(level).c_str());
+}
+
+// An install folder on another drive than %TMP% (Z:, the build tree, against C:) moves files
+// in the way into "del_reboot" beside it. That folder is made only when a file has to go
+// there, removed again when the install fails, and one that was there before, with a file
+// of the user's, is left as it was even when the install completes.
+TEST_F(MoveAwayFolder, IsMadeOnlyWhenNeededAndOnlyOneTheInstallMadeIsRemoved) {
+    TestFolders tmpOnC(L"moveaway-tmp");
+    struct Case {
+        const char* what;
+        bool heldFile;         // a file in the way, held open
+        DWORD sharing;         // how it is held: without FILE_SHARE_DELETE it cannot be moved
+        bool userFolderBefore; // a "del_reboot" with a file of the user's exists before
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"nothing in the way", false, 0, false, platform::kExitOk},
+        {"a file that can be neither replaced nor moved", true, FILE_SHARE_READ, false, platform::kExitInstallFailed},
+        {"a file moved into the user's own del_reboot", true, FILE_SHARE_READ | FILE_SHARE_DELETE, true,
+         platform::kExitOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveProductTraces();
+        InstallRun run(L"moveaway", testsupport::BesideTestProgram(L"inst-tests"));
+        ASSERT_EQ(run.folders.install.substr(0, 2), L"Z:");
+        const std::wstring moveAway = run.folders.root + L"\\del_reboot";
+        const std::wstring userFile = moveAway + L"\\the user's.txt";
+        if (c.userFolderBefore) {
+            fs::create_directories(moveAway);
+            std::ofstream(fs::path(userFile)) << "the user's";
+        }
+        HeldFile held(run.folders.install + L"\\func_helper.dll", "held", c.sharing);
+        if (!c.heldFile) held.Release();
+        ASSERT_TRUE(held.held() == c.heldFile);
+        auto result = run.Install(kInstaller, L"/Unattended", tmpOnC.temp);
+        held.Release();
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        if (c.userFolderBefore) {
+            EXPECT_EQ(testsupport::ReadWholeFile(userFile), "the user's");
+        } else {
+            EXPECT_FALSE(fs::exists(moveAway)) << TodaysLog(tmpOnC.temp);
+        }
+    }
+}
+
 // A drive with too little room for the payload (a small tmpfs the runner maps; a filler
 // file leaves about 1.5 MB, less than Uninstall.exe needs): exit code 5, the file and the
-// system's reason named in the debug output and the log, no partial file, nothing
-// registered, nothing on the drive but the install folder and the move-away folder the
-// script makes beside it. With the filler gone, the next install completes.
+// system's reason named in the debug output and the log, nothing registered. The failed
+// install leaves the drive as it found it: the install folder and the folder above it that
+// it made are gone with what it wrote there, while a folder above it that existed before
+// stays with its file. With the filler gone, the next install completes.
 TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
     const std::wstring drive = Env(L"INSTALL_TEST_SMALL_DRIVE");
     ASSERT_FALSE(drive.empty()) << "run through with_small_drive.sh";
@@ -285,29 +559,29 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
         ASSERT_TRUE(out.good());
     }
 
-    auto full = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
-    ASSERT_TRUE(full.started);
-    EXPECT_FALSE(full.timedOut);
-    EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
-    const std::wstring failed = folder + L"\\Uninstall.exe";
-    const std::wstring reason = L" cannot be written, error " + std::to_wstring(ERROR_DISK_FULL);
-    EXPECT_TRUE(debugrun::HasLine(full, L"ky Fun:Extract7zToFolder, Description:entry " + failed + reason + L"!\r\n"));
-    std::string log = TodaysLog(run.folders.temp);
-    EXPECT_TRUE(Contains(log, Ansi(failed + reason))) << log;
-    EXPECT_TRUE(Contains(log, Ansi(L"释放文件时出现错误，安装程序将终止！"))) << "the script's message is logged";
-    EXPECT_FALSE(fs::exists(failed)) << "no partial file";
-    EXPECT_TRUE(testsupport::ReadWholeFile(folder + L"\\" + kMainExe) ==
-                testsupport::ReadWholeFile(std::wstring(INSTALL_TEST_PAYLOAD_DIR) + L"\\" + kMainExe))
-        << "the file before it is whole";
-    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
-    EXPECT_EQ(run.listener.received(), 0);
-    std::vector<std::wstring> outside;
-    for (auto it = fs::recursive_directory_iterator(drive + L"\\"); it != fs::recursive_directory_iterator(); ++it) {
-        std::wstring path = it->path().wstring();
-        if (path != folder && path.rfind(folder + L"\\", 0) != 0) outside.push_back(path);
+    const std::wstring userFile = base + L"\\the user's.txt";
+    for (bool baseBefore : {false, true}) {
+        SCOPED_TRACE(baseBefore ? "the folder above existed" : "nothing existed");
+        if (baseBefore) {
+            fs::create_directories(base);
+            std::ofstream(fs::path(userFile)) << "the user's";
+        }
+        const std::vector<std::wstring> before = DriveEntries(drive);
+        auto full = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
+        ASSERT_TRUE(full.started);
+        EXPECT_FALSE(full.timedOut);
+        EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
+        const std::wstring failed = folder + L"\\Uninstall.exe";
+        const std::wstring reason = L" cannot be written, error " + std::to_wstring(ERROR_DISK_FULL);
+        EXPECT_TRUE(debugrun::HasLine(full, L"ky Fun:Extract7zToFolder, Description:entry " + failed + reason + L"!\r\n"));
+        std::string log = TodaysLog(run.folders.temp);
+        EXPECT_TRUE(Contains(log, Ansi(failed + reason))) << log;
+        EXPECT_TRUE(Contains(log, Ansi(L"释放文件时出现错误，安装程序将终止！"))) << "the script's message is logged";
+        EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
+        EXPECT_EQ(run.listener.received(), 0);
+        EXPECT_EQ(DriveEntries(drive), before) << "the failed install left the drive changed";
     }
-    std::sort(outside.begin(), outside.end());
-    EXPECT_EQ(outside, (std::vector<std::wstring>{filler, base, base + L"\\del_reboot"}));
+    EXPECT_EQ(testsupport::ReadWholeFile(userFile), "the user's");
 
     fs::remove(filler);
     auto second = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "script/made_folders.h"
 #include "ui/install_folder.h"
 
 namespace fs = std::filesystem;
@@ -57,9 +59,44 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
 
     for (const std::wstring& refused : {std::wstring(L"relative\\folder"), std::wstring(L"\\\\server\\share\\x"),
                                         root + L"\\a-file", root + L"\\a-file\\below", root + L"\\bad|name",
-                                        std::wstring(L"")})
+                                        root + L"\\made\\bad|name", std::wstring(L"")})
         EXPECT_FALSE(ui::IsUsableFolder(refused)) << testing::PrintToString(refused);
     EXPECT_FALSE(fs::exists(L"relative")) << "nothing is created for a refused path";
+    EXPECT_FALSE(fs::exists(root + L"\\made")) << "nor a level above the one refused";
+    fs::remove_all(base);
+}
+
+// What the check makes, recorded when the install starts, goes again if the run ends
+// before the install is in place, with what was put there, and never a folder that was
+// there before; once the install is in place it stays.
+TEST(InstallFolder, FoldersTheCheckMadeGoAgainUnlessTheInstallIsInPlace) {
+    const fs::path base = fs::temp_directory_path() / (L"install-folder-made-" + std::to_wstring(GetCurrentProcessId()));
+    fs::create_directories(base);
+    { std::ofstream(base / L"there-before") << "x"; }
+    const fs::path nested = base / L"new" / L"two";
+    std::vector<std::wstring> made;
+
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    EXPECT_EQ(made, (std::vector<std::wstring>{(base / L"new").wstring(), nested.wstring()}));
+    script::RecordMadeFolders(made);
+    { std::ofstream(nested / L"written") << "x"; }
+    script::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(base / L"new")) << "the folders the check made are gone";
+    EXPECT_TRUE(fs::exists(base / L"there-before")) << "the folder that was there keeps what it holds";
+
+    fs::create_directories(base / L"new");
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    EXPECT_EQ(made, std::vector<std::wstring>{nested.wstring()}) << "only the level the check made";
+    script::RecordMadeFolders(made);
+    script::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(nested));
+    EXPECT_TRUE(fs::is_directory(base / L"new"));
+
+    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    script::RecordMadeFolders(made);
+    script::KeepMadeFolders();
+    script::RemoveMadeFolders();
+    EXPECT_TRUE(fs::is_directory(nested)) << "the install is in place";
     fs::remove_all(base);
 }
 
