@@ -53,10 +53,10 @@ TEST(CompanionProgram, WaitsHiddenUntilItsWindowIsClosed) {
     EXPECT_EQ(WaitForExit(child), 0u);
 }
 
-// The staged product has no Uninst.dar0/Uninst.dar1 beside its uninstaller (the install
-// writes them): the uninstaller says so in a box and ends with code 2, removing nothing.
+// The uninstaller as the build makes it has no Uninst.dar0/Uninst.dar1 beside it (the install
+// writes them): it says so in a box and ends with code 2, removing nothing.
 TEST(Uninstaller, WithoutItsScriptsSaysSoAndEndsWithCode2) {
-    Child child = Start(PRODUCT_DIR L"\\Uninstall.exe");
+    Child child = Start(BUNDLED_UNINSTALLER);
     ASSERT_TRUE(child.process);
     // The box's window exists before its text control is filled in.
     HWND box = testsupport::WaitForMessageBox(
@@ -68,7 +68,7 @@ TEST(Uninstaller, WithoutItsScriptsSaysSoAndEndsWithCode2) {
     EXPECT_NE(text.find(L"缺失或已损坏"), std::wstring::npos) << text;
     testsupport::PressBoxButton(box, IDOK);
     EXPECT_EQ(WaitForExit(child), 2u);
-    EXPECT_EQ(GetFileAttributesW(PRODUCT_DIR L"\\Uninstall.exe") != INVALID_FILE_ATTRIBUTES, true);
+    EXPECT_NE(GetFileAttributesW(BUNDLED_UNINSTALLER), INVALID_FILE_ATTRIBUTES) << "it removed itself";
 }
 
 }  // namespace
