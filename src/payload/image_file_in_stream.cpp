@@ -115,19 +115,7 @@ SRes ImageFileInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
 
 SRes ImageFileInStream::Seek(ISeekInStreamPtr p, Int64* offset, ESzSeek origin) {
     ImageFileInStream* self = From(p);
-    Int64 base;
-    switch (origin) {
-    case SZ_SEEK_SET: base = 0; break;
-    case SZ_SEEK_CUR: base = self->position_; break;
-    case SZ_SEEK_END: base = self->size_; break;
-    default: return kInvalidSeekOrigin;
-    }
-    Int64 target = base + *offset;
-    if (target < 0) return kNegativeSeek;
-    // Past the end reads as the end, as for the resource in memory.
-    self->position_ = target > self->size_ ? self->size_ : static_cast<uint32_t>(target);
-    *offset = self->position_;
-    return SZ_OK;
+    return SeekWithin(self->size_, self->position_, offset, origin);
 }
 
 }  // namespace payload

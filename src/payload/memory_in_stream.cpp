@@ -34,19 +34,7 @@ SRes MemoryInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
 
 SRes MemoryInStream::Seek(ISeekInStreamPtr p, Int64* offset, ESzSeek origin) {
     MemoryInStream* self = From(p);
-    Int64 base;
-    switch (origin) {
-    case SZ_SEEK_SET: base = 0; break;
-    case SZ_SEEK_CUR: base = self->position_; break;
-    case SZ_SEEK_END: base = self->size_; break;
-    default: return kInvalidSeekOrigin;
-    }
-    Int64 target = base + *offset;
-    if (target < 0) return kNegativeSeek;
-    // Past the end reads as the end: the decoder then sees a short read and reports it.
-    self->position_ = target > self->size_ ? self->size_ : static_cast<uint32_t>(target);
-    *offset = self->position_;
-    return SZ_OK;
+    return SeekWithin(self->size_, self->position_, offset, origin);
 }
 
 }  // namespace payload

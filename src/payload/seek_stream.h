@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include <7zTypes.h>
 
 #include "platform/files.h"
@@ -15,5 +17,22 @@ constexpr SRes kInvalidSeekOrigin = 87;  // ERROR_INVALID_PARAMETER
 constexpr SRes kNegativeSeek = 131;  // ERROR_NEGATIVE_SEEK
 
 using platform::kMaxIoPiece;
+
+// The decoder's Seek over data of size bytes read at position: past the end reads as the
+// end, so the decoder then sees a short read and reports it.
+inline SRes SeekWithin(uint32_t size, uint32_t& position, Int64* offset, ESzSeek origin) {
+    Int64 base;
+    switch (origin) {
+    case SZ_SEEK_SET: base = 0; break;
+    case SZ_SEEK_CUR: base = position; break;
+    case SZ_SEEK_END: base = size; break;
+    default: return kInvalidSeekOrigin;
+    }
+    Int64 target = base + *offset;
+    if (target < 0) return kNegativeSeek;
+    position = target > size ? size : static_cast<uint32_t>(target);
+    *offset = position;
+    return SZ_OK;
+}
 
 }  // namespace payload

@@ -15,22 +15,6 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.r
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Asks query(buffer, size) until the answer fits; query returns the length written, or the
-// size needed when the buffer is too small, or 0 on failure (the convention of
-// GetFullPathNameW, GetCurrentDirectoryW, GetTempPathW).
-template <typename Query>
-std::wstring AskWhole(Query query) {
-    DWORD size = MAX_PATH + 1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<wchar_t> buffer(size);
-        DWORD length = query(buffer.data(), size);
-        if (length == 0) return std::wstring();
-        if (length < size) return std::wstring(buffer.data(), length);
-        size = length + 1;
-    }
-    return std::wstring();
-}
-
 std::wstring FullPath(const std::wstring& path) {
     return AskWhole([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
 }

@@ -13,6 +13,22 @@ namespace platform {
 // Longest path the extended-length form allows, in UTF-16 units.
 constexpr DWORD kLongestPath = 32767;
 
+// Asks query(buffer, size) until the answer fits; query returns the length written, or the
+// size needed when the buffer is too small, or 0 on failure (the convention of
+// GetFullPathNameW, GetLongPathNameW, GetCurrentDirectoryW, GetTempPathW). "" on failure.
+template <typename Query>
+std::wstring AskWhole(Query query) {
+    DWORD size = MAX_PATH + 1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<wchar_t> buffer(size);
+        DWORD length = query(buffer.data(), size);
+        if (length == 0) return std::wstring();
+        if (length < size) return std::wstring(buffer.data(), length);
+        size = length + 1;
+    }
+    return std::wstring();
+}
+
 // path itself when the plain form takes it (shorter than the folder-creation limit, or
 // relative, or already extended); otherwise "\\?\" + its full path ("\\?\UNC\..." for a
 // network path).

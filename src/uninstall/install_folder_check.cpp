@@ -47,21 +47,6 @@ std::vector<std::wstring> ProtectedFolders() {
     return folders;
 }
 
-// Asks query(buffer, size) until the answer fits (the convention of GetFullPathNameW and
-// GetLongPathNameW: the length written, the size needed, or 0 on failure).
-template <typename Query>
-std::wstring AskWhole(Query query) {
-    DWORD size = MAX_PATH + 1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<wchar_t> buffer(size);
-        DWORD length = query(buffer.data(), size);
-        if (length == 0) return L"";
-        if (length < size) return std::wstring(buffer.data(), length);
-        size = length + 1;
-    }
-    return L"";
-}
-
 // "\\?\C:\dir" -> "C:\dir"; the comparisons are made on the plain form.
 std::wstring WithoutExtendedPrefix(const std::wstring& path) {
     return path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':' ? path.substr(4) : path;
@@ -87,7 +72,7 @@ bool IsFullLocalPath(const std::wstring& path) {
 std::wstring NormalisedFolder(const std::wstring& folder) {
     if (folder.empty()) return L"";
     // Asked with the size it reports: an install folder may be longer than MAX_PATH.
-    std::wstring result = AskWhole([&](wchar_t* buffer, DWORD size) {
+    std::wstring result = platform::AskWhole([&](wchar_t* buffer, DWORD size) {
         return GetFullPathNameW(folder.c_str(), size, buffer, nullptr);
     });
     if (result.empty()) return L"";
@@ -95,7 +80,7 @@ std::wstring NormalisedFolder(const std::wstring& folder) {
     // an uninstaller started by its short path still finds its own folder. The extended form
     // lets a long folder be looked up; a folder that does not exist keeps its full path.
     std::wstring extended = platform::ExtendedLengthPath(result);
-    std::wstring longForm = AskWhole([&](wchar_t* buffer, DWORD size) {
+    std::wstring longForm = platform::AskWhole([&](wchar_t* buffer, DWORD size) {
         return GetLongPathNameW(extended.c_str(), buffer, size);
     });
     if (!longForm.empty()) result = WithoutExtendedPrefix(longForm);

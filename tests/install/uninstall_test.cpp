@@ -94,6 +94,15 @@ public:
         return Uninstall(folders.install + L"\\Uninstall.exe", switches);
     }
     std::string Log() const { return TodaysLog(folders.temp); }
+    // The uninstaller and its two scripts copied into root\<name>: a form that outlives the
+    // uninstall of the install folder, or the private copy's form to run directly.
+    std::wstring CopyUninstaller(const std::wstring& name) const {
+        const std::wstring copy = folders.root + L"\\" + name;
+        fs::create_directories(copy);
+        for (const wchar_t* file : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+            fs::copy_file(folders.install + L"\\" + file, copy + L"\\" + file);
+        return copy;
+    }
     // The private copies the uninstaller made in its temporary folder.
     std::vector<std::wstring> PrivateCopies() const {
         std::vector<std::wstring> copies;
@@ -162,10 +171,7 @@ TEST_F(SilentUninstall, KeepsWhatTheUserAddedAndTheSecondRunFindsNothing) {
     fs::create_directories(folder + L"\\docs\\mine");
     { std::ofstream(fs::path(folder + L"\\docs\\mine\\plan.txt")) << "mine too"; }
     // The uninstaller with its scripts, kept for the second run (the first removes them).
-    const std::wstring kept = run.folders.root + L"\\kept";
-    fs::create_directories(kept);
-    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
-        fs::copy_file(folder + L"\\" + name, kept + L"\\" + name);
+    const std::wstring kept = run.CopyUninstaller(L"kept");
 
     auto first = run.Uninstall();
     EXPECT_EQ(first.exitCode, static_cast<DWORD>(platform::kExitOk));
@@ -228,10 +234,7 @@ TEST_F(TamperedInstallPath, IsRefusedAndNothingIsRemoved) {
     const std::wstring& folder = run.folders.install;
     // The uninstaller's private copy is started by the one in the install folder; this test
     // runs that second form directly to see its exit code.
-    const std::wstring copy = run.folders.root + L"\\copy";
-    fs::create_directories(copy);
-    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
-        fs::copy_file(folder + L"\\" + name, copy + L"\\" + name);
+    const std::wstring copy = run.CopyUninstaller(L"copy");
     const std::wstring other = run.folders.root + L"\\other";
     fs::create_directories(other);
     const auto files = ReadTree(folder);
@@ -304,10 +307,7 @@ TEST_F(SilentUninstall, WhileAnotherRunsChangesNothingAndEndsWithCode10) {
     UninstallRun run(L"second");
     run.InstallSilently();
     const std::wstring& folder = run.folders.install;
-    const std::wstring copy = run.folders.root + L"\\copy";
-    fs::create_directories(copy);
-    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
-        fs::copy_file(folder + L"\\" + name, copy + L"\\" + name);
+    const std::wstring copy = run.CopyUninstaller(L"copy");
     const auto files = ReadTree(folder);
     {
         platform::UniqueHandle held(CreateMutexW(nullptr, FALSE, kUninstallMutex));
