@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "platform/debug_output.h"
+#include "script/orv_script_engine.h"
 
 namespace app {
 namespace {
@@ -28,6 +29,16 @@ void ActivateRunningWindow(const wchar_t* windowClass) {
 }
 
 }  // namespace
+
+InstanceName InstanceNameFromSettings() {
+    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
+    InstanceName name{engine.GetGlobalString("global_install_mutex_guid"), 0};
+    if (name.base.empty()) {
+        name.base = kDefaultMutexBase;
+        name.appId = engine.GetGlobalInteger("global_app_id");
+    }
+    return name;
+}
 
 std::wstring MakeObjectName(const wchar_t* baseName, int appId) {
     wchar_t name[MAX_PATH] = {};

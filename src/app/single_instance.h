@@ -13,6 +13,14 @@ constexpr wchar_t kDefaultMutexBase[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4
 // baseName followed by appId in decimal, or baseName alone when appId is 0.
 std::wstring MakeObjectName(const wchar_t* baseName, int appId);
 
+// The single-instance name as the settings give it: their own mutex name with no app id
+// (appId 0), else the default base and global_app_id. The settings script must have run.
+struct InstanceName {
+    std::wstring base;
+    int appId = 0;
+};
+InstanceName InstanceNameFromSettings();
+
 struct AppInstance {
     // Another installer holds the name (its mutex exists, or exists and refused us).
     bool anotherRuns = false;

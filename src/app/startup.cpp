@@ -56,14 +56,9 @@ bool LoadScripts() {
 // The settings may name the mutex; then no app id is appended (and 0 is what the
 // statistics start receives).
 AppInstance TakeSingleInstance(int& appId) {
-    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
-    std::wstring name = engine.GetGlobalString("global_install_mutex_guid");
-    appId = engine.GetGlobalInteger("global_app_id");
-    if (!name.empty()) {
-        appId = 0;
-        return CreateAppInstance(name.c_str(), appId);
-    }
-    return CreateAppInstance(kDefaultMutexBase, appId);
+    InstanceName name = InstanceNameFromSettings();
+    appId = name.appId;
+    return CreateAppInstance(name.base.c_str(), appId);
 }
 
 int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {

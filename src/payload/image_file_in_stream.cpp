@@ -105,9 +105,7 @@ SRes ImageFileInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
         if (got == 0) break;  // the file ends early: the decoder sees a short read
         done += got;
     }
-    for (uint32_t at = self->position_; at < 2 && at < self->position_ + done; ++at) {
-        out[at - self->position_] = self->head_[at];
-    }
+    PutHeadBytesBack(out, self->position_, done, self->head_);
     self->position_ += static_cast<uint32_t>(done);
     *size = done;
     return SZ_OK;

@@ -22,10 +22,8 @@ SRes MemoryInStream::Read(ISeekInStreamPtr p, void* buffer, size_t* size) {
     if (count) memcpy(buffer, self->data_ + self->position_, count);
     if (self->exchangeHead_) {
         // Bytes 0 and 1 come out of each other's place, wherever the read starts.
-        uint8_t* out = static_cast<uint8_t*>(buffer);
-        for (uint32_t at = self->position_; at < 2 && at < self->position_ + count; ++at) {
-            out[at - self->position_] = self->data_[1 - at];
-        }
+        const uint8_t head[2] = {self->data_[1], self->data_[0]};
+        PutHeadBytesBack(static_cast<uint8_t*>(buffer), self->position_, count, head);
     }
     self->position_ += static_cast<uint32_t>(count);
     *size = count;
