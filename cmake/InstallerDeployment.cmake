@@ -63,9 +63,14 @@ _delay_import_library(version version.dll)
 _delay_import_library(crypt32 crypt32.dll)
 _delay_import_library(bcrypt bcrypt.dll)
 # The window toolkit's common controls (tooltips) and accessibility libraries are not known
-# DLLs either, and a silent run never needs them.
+# DLLs either, and a silent run never needs them. Nor does it need GDI+, which is bound late
+# so that a silent run does not load it.
 _delay_import_library(comctl32 comctl32.dll)
 _delay_import_library(oleacc oleacc.dll)
+_delay_import_library(gdiplus gdiplus.dll)
+# The toolchain's libgdiplus.a also holds the cached objects its C++ headers use (generic
+# font families and string formats): they come from it, the functions from the late binding.
+set_property(TARGET delayimp::gdiplus APPEND PROPERTY INTERFACE_LINK_LIBRARIES gdiplus)
 
 # libcurl imports crypt32 and bcrypt (Schannel, random numbers): bind them late too.
 get_target_property(curl_links CURL::libcurl INTERFACE_LINK_LIBRARIES)

@@ -26,7 +26,7 @@ using namespace installtest;
 
 namespace {
 
-// Imported by the installer (crypt32, bcrypt: bound late), loaded by libraries it
+// Imported by the installer (crypt32, bcrypt, gdiplus: bound late), loaded by libraries it
 // uses (secur32 and the rest by libcurl and Windows' own libraries), or loaded from its own
 // folder by design (rnstat, the statistics library).
 // version.dll is checked in the import table instead (see verify_signatures.cmake): Wine's
@@ -34,7 +34,7 @@ namespace {
 // line runs; Windows' user32 does not import it.
 const wchar_t* const kPlanted[] = {L"crypt32", L"bcrypt", L"secur32", L"sspicli", L"winhttp",
                                    L"wininet", L"winmm", L"iphlpapi", L"dnsapi", L"userenv", L"uxtheme",
-                                   L"dwmapi", L"oleacc", L"comctl32", L"cryptbase", L"msasn1", L"ncrypt",
+                                   L"dwmapi", L"oleacc", L"comctl32", L"gdiplus", L"cryptbase", L"msasn1", L"ncrypt",
                                    L"rnstat"};
 
 std::vector<std::wstring> Markers(const std::wstring& folder) {
