@@ -48,17 +48,33 @@ private:
     size_t capacity_ = 0;
 };
 
-HANDLE CreateTarget(const wchar_t* path) {
-    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The attributes a file entry is created with: the archive's read-only, hidden, system,
+// archive and not-indexed bits. The rest of a stored value is left out: 7-Zip keeps a Unix
+// mode in the high bits, which CreateFileW would take for flags (delete on close, among them).
+DWORD CreationAttributes(const CSzArEx& db, UInt32 index) {
+    constexpr DWORD kStored = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD attributes = SzBitWithVals_Check(&db.Attribs, index) ? db.Attribs.Vals[index] & kStored : 0;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-// What is at a file entry's path before it is created: a link is refused; a read-only
-// file would refuse CREATE_ALWAYS, so it is made writable and replaced like any other.
-bool PrepareOverwrite(const wchar_t* path) {
+// Created with its attributes at once (a read-only file is still written through this
+// handle): setting them afterwards would open each new file a second time.
+HANDLE CreateTarget(const wchar_t* path, DWORD attributes) {
+    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, attributes, nullptr);
+}
+
+// What is at a file entry's path before it is created: a link is refused; a read-only file
+// would refuse CREATE_ALWAYS, and so would a hidden or system one unless the new file had
+// the same attributes, so those are cleared and the file is replaced like any other.
+// *replacing says whether there is a file to replace.
+bool PrepareOverwrite(const wchar_t* path, bool* replacing) {
+    constexpr DWORD kRefusingOverwrite = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    *replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!*replacing) return true;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes & kRefusingOverwrite) SetFileAttributesW(path, attributes & ~kRefusingOverwrite);
     return true;
 }
 
@@ -70,6 +86,7 @@ public:
     ~PartialFile() {
         if (kept_) return;
         file_.reset();
+        SetFileAttributesW(path_, FILE_ATTRIBUTE_NORMAL);  // it may have been created read-only
         DeleteFileW(path_);
     }
     void Keep() { kept_ = true; }
@@ -103,8 +120,8 @@ private:
     int FinishFolder();
     int CopyBytes(HANDLE file, UInt64 size, UInt32* crc);
     int FinishFolderAfter(UInt64 size);
-    int WriteFileEntry(UInt32 index);
-    int CreateWithAnswer(platform::UniqueHandle& file);
+    int WriteFileEntry(UInt32 index, bool replacing);
+    int CreateWithAnswer(platform::UniqueHandle& file, DWORD attributes);
     int CannotWrite(DWORD error);
 
     const wchar_t* Name() { return path_.Data() + targetLength_ + 1; }
@@ -207,8 +224,9 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
     std::wstring link;
     if (!folders_.CreateParents(path_.Data(), &link)) return Refuse(link.c_str());
     if (isDirectory) return folders_.CreateFolder(path_.Data(), &link) ? kNextEntry : Refuse(link.c_str());
-    if (!PrepareOverwrite(path_.Data())) return Refuse(path_.Data());
-    return WriteFileEntry(index);
+    bool replacing = false;
+    if (!PrepareOverwrite(path_.Data(), &replacing)) return Refuse(path_.Data());
+    return WriteFileEntry(index, replacing);
 }
 
 // The file that ends an extraction is named, with the system's reason (a full disk, a
@@ -221,8 +239,8 @@ int FolderExtractor::CannotWrite(DWORD error) {
 }
 
 // kNextEntry with the file open, kCreateSkip to leave the entry out, or a failure.
-int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file) {
-    file.reset(CreateTarget(path_.Data()));
+int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file, DWORD attributes) {
+    file.reset(CreateTarget(path_.Data(), attributes));
     if (file) return kNextEntry;
     DWORD error = GetLastError();
     if (!onCreateFailed_) return CannotWrite(error);
@@ -230,16 +248,16 @@ int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file) {
     if (answer == kCreateSkip) return kCreateSkip;
     if (answer != kCreateRetry) return CannotWrite(error);
     // The callback is asked once per entry; a second failure ends the extraction.
-    file.reset(CreateTarget(path_.Data()));
+    file.reset(CreateTarget(path_.Data(), attributes));
     return file ? kNextEntry : CannotWrite(GetLastError());
 }
 
-int FolderExtractor::WriteFileEntry(UInt32 index) {
+int FolderExtractor::WriteFileEntry(UInt32 index, bool replacing) {
     const wchar_t* path = path_.Data();
     UInt64 size = SzArEx_GetFileSize(&db_, index);
     UInt32 crc = 0;
     platform::UniqueHandle file;
-    int created = CreateWithAnswer(file);
+    int created = CreateWithAnswer(file, CreationAttributes(db_, index));
     if (created == kCreateSkip) {
         // The entry's bytes are still read past, and its folder still checked.
         int skipped = size ? CopyBytes(nullptr, size, &crc) : kExtractOk;
@@ -261,7 +279,9 @@ int FolderExtractor::WriteFileEntry(UInt32 index) {
     }
     if (!CloseHandle(file.release())) return CannotWrite(GetLastError());
     partial.Keep();
-    if (SzBitWithVals_Check(&db_.Attribs, index)) SetFileAttributesW(path, db_.Attribs.Vals[index]);
+    // A replaced file keeps its old attributes under Wine, which applies the new ones only to
+    // a file it creates; Windows replaces them. Set them again in that rarer case.
+    if (replacing) SetFileAttributesW(path, CreationAttributes(db_, index));
     if (onExtracted_) onExtracted_(path);
     return kNextEntry;
 }

@@ -39,6 +39,7 @@ TEST(DamagedArchive, TableOfDamageGivesTheDecodersCode) {
     const std::string copy = ReadBytes(DataPath(L"copy.7z"));
     const std::string plainHeader = ReadBytes(DataPath(L"names.7z"));
     ASSERT_GT(basic.size(), 1000u);
+    ASSERT_NE(copy.find("read-only file"), std::string::npos);
     const DamageCase cases[] = {
         {"wrong signature", Flipped(basic, 0), {SZ_ERROR_NO_ARCHIVE}},
         {"not an archive at all", std::string(4096, 'x'), {SZ_ERROR_NO_ARCHIVE}},
@@ -48,6 +49,8 @@ TEST(DamagedArchive, TableOfDamageGivesTheDecodersCode) {
         {"truncated in the middle", basic.substr(0, basic.size() / 2), {SZ_ERROR_INPUT_EOF}},
         {"truncated by one byte", basic.substr(0, basic.size() - 1), {SZ_ERROR_INPUT_EOF}},
         {"flipped byte in stored data", Flipped(copy, 32 + 40), {SZ_ERROR_CRC}},
+        // the damaged file is created read-only, as the archive stores it, and still removed
+        {"flipped byte in a read-only file's stored data", Flipped(copy, copy.find("read-only file")), {SZ_ERROR_CRC}},
         {"flipped byte in packed data", Flipped(basic, 32 + 200), {SZ_ERROR_DATA, SZ_ERROR_CRC}},
         {"flipped byte in the start header", Flipped(basic, 14), {SZ_ERROR_CRC}},
         {"flipped byte in a plain header", Flipped(plainHeader, plainHeader.size() - 20), {SZ_ERROR_ARCHIVE}},

@@ -91,17 +91,25 @@ TEST(Extract7z, FilesGetStoredTimeAndAttributes) {
     EXPECT_TRUE(GetFileAttributesW((scratch.Path() + L"\\readonly.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
-// A second extraction over the first replaces the read-only file, and a read-only file
-// that the archive stores as writable comes out writable.
-TEST(Extract7z, ReadOnlyFilesAreReplaced) {
-    ScratchFolder scratch;
-    ASSERT_EQ(ExtractFile(DataPath(L"basic.7z"), scratch.Path()), 0);
-    std::wstring top = scratch.Path() + L"\\top.txt";
-    ASSERT_TRUE(WriteBytes(top, "stale"));
-    SetFileAttributesW(top.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(ExtractFile(DataPath(L"basic.7z"), scratch.Path()), 0);
-    EXPECT_EQ(ReadTree(scratch.Path()), BasicTree());
-    EXPECT_FALSE(GetFileAttributesW(top.c_str()) & FILE_ATTRIBUTE_READONLY);
+// A second extraction over the first replaces files that would refuse to be overwritten
+// (read-only, hidden, system: a desktop.ini left by an earlier install is both of the last),
+// and each comes out with the attributes the archive stores for it.
+TEST(Extract7z, ReadOnlyHiddenAndSystemFilesAreReplaced) {
+    const DWORD cases[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY};
+    for (DWORD attributes : cases) {
+        SCOPED_TRACE(attributes);
+        ScratchFolder scratch;
+        ASSERT_EQ(ExtractFile(DataPath(L"basic.7z"), scratch.Path()), 0);
+        std::wstring top = scratch.Path() + L"\\top.txt";
+        ASSERT_TRUE(WriteBytes(top, "stale"));
+        ASSERT_TRUE(SetFileAttributesW(top.c_str(), attributes));
+        EXPECT_EQ(ExtractFile(DataPath(L"basic.7z"), scratch.Path()), 0);
+        EXPECT_EQ(ReadTree(scratch.Path()), BasicTree());
+        EXPECT_FALSE(GetFileAttributesW(top.c_str()) &
+                     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        EXPECT_TRUE(GetFileAttributesW((scratch.Path() + L"\\readonly.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
 }
 
 TEST(Extract7z, ArchiveWithoutEntriesCreatesNothing) {
