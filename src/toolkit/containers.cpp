@@ -144,12 +144,6 @@ void Container::Paint(Gdiplus::Graphics& g) {
         if (child->IsVisible()) child->Paint(g);
 }
 
-void Container::ListImages(std::vector<const ImageSpec*>& out) const {
-    Control::ListImages(out);
-    for (const auto& child : children_)
-        if (child->IsVisible()) child->ListImages(out);
-}
-
 Control* Container::HitTest(POINT pt) {
     if (!visible_ || !PtInRect(&pos_, pt)) return nullptr;
     // Later children are drawn over earlier ones: ask them first.

@@ -33,7 +33,6 @@ public:
 
     void Arrange(const RECT& rc) override;
     void Paint(Gdiplus::Graphics& g) override;
-    void ListImages(std::vector<const ImageSpec*>& out) const override;
     Control* HitTest(POINT pt) override;
     void Describe(AccessibleData& data) const override;
 

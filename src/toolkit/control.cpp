@@ -233,10 +233,6 @@ int Control::Scale(int value) const { return ScaleValue(value, host_ ? host_->Sc
 
 RECT Control::ScaledRect(const RECT& r) const { return ScaleRect(r, host_ ? host_->ScalePercent() : 100); }
 
-void Control::ListImages(std::vector<const ImageSpec*>& out) const {
-    if (!bkImage_.empty()) out.push_back(&bkImage_);
-}
-
 void Control::PaintBkColor(Gdiplus::Graphics& g) {
     if ((bkColor_ >> 24) == 0) return;
     Gdiplus::SolidBrush brush{Gdiplus::Color(bkColor_)};

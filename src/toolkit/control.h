@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "toolkit/accessible_data.h"
 #include "toolkit/skin_values.h"
@@ -136,9 +135,6 @@ public:
     virtual void Arrange(const RECT& rc);
     // Draws the control into g, which is clipped to the window's invalid area.
     virtual void Paint(Gdiplus::Graphics& g);
-    // Adds the images Paint would draw now, of this control and the shown ones it holds (so
-    // that they can be loaded before the frame that draws them).
-    virtual void ListImages(std::vector<const ImageSpec*>& out) const;
     // Pointer and key input routed by the host; true when the control used it.
     virtual bool OnEvent(const ControlEvent& event);
     // The control's hit-test: the topmost shown, enabled-or-not control at pt.

@@ -3,7 +3,6 @@
 
 #include <oleacc.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/debug_output.h"
@@ -125,18 +124,8 @@ int ControlHost::TextAdvance(const std::wstring& text, std::size_t count, int fo
     return static_cast<int>(std::lround(box.Width));
 }
 
-void ControlHost::PrefetchImages() {
-    std::vector<const ImageSpec*> specs;
-    root_->ListImages(specs);
-    std::vector<std::wstring> files;
-    for (const ImageSpec* spec : specs)
-        if (!spec->empty() && std::find(files.begin(), files.end(), spec->file) == files.end()) files.push_back(spec->file);
-    images_->Prefetch(files, scale_);
-}
-
 void ControlHost::Render(std::uint32_t* pixels, int width, int height, const RECT* clip) {
     EnsureLayout();
-    images_->LoadPrefetched();
     Gdiplus::Bitmap surface(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels));
     Gdiplus::Graphics g(&surface);
     if (clip) g.SetClip(Gdiplus::Rect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));

@@ -76,9 +76,6 @@ public:
     void EnsureLayout();
     // Paints the tree into a premultiplied 32-bit top-down BGRA buffer of the client's size.
     void Render(std::uint32_t* pixels, int width, int height, const RECT* clip = nullptr);
-    // Starts loading, on the image cache's thread, the images the next frame draws at the
-    // current scale; Render then loads the rest of them beside that thread before drawing.
-    void PrefetchImages();
 
     // Input from the window, in client pixels.
     void MouseMove(POINT pt);

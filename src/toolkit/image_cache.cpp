@@ -10,7 +10,6 @@
 #include <nanosvg/nanosvg.h>
 #include <nanosvg/nanosvgrast.h>
 
-#include "platform/com_support.h"
 #include "platform/debug_output.h"
 #include "platform/text.h"
 
@@ -123,75 +122,13 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, s
 }
 
 ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package) : package_(std::move(package)) {}
-
-ImageCache::~ImageCache() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        queue_.clear();  // the thread ends after the image it is loading
-    }
-    if (thread_.joinable()) thread_.join();
-}
-
-std::size_t ImageCache::LoadedCount() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    std::size_t n = 0;
-    for (const auto& entry : cache_) n += entry.second.state == State::kDone;
-    return n;
-}
+ImageCache::~ImageCache() = default;
 
 const LoadedImage* ImageCache::Get(const std::wstring& file, int scalePercent) {
-    Key key(file, scalePercent);
-    std::unique_lock<std::mutex> hold(lock_);
-    Slot& slot = cache_[key];
-    if (slot.state == State::kWaiting) LoadSlot(hold, key, slot);
-    else loaded_.wait(hold, [&slot] { return slot.state == State::kDone; });
-    return slot.image && slot.image->bitmap ? slot.image.get() : nullptr;
-}
-
-void ImageCache::LoadSlot(std::unique_lock<std::mutex>& hold, const Key& key, Slot& slot) {
-    slot.state = State::kLoading;
-    hold.unlock();
-    std::unique_ptr<LoadedImage> image = Load(platform::WideToUtf8(key.first), key.second);
-    hold.lock();
-    slot.image = std::move(image);
-    slot.state = State::kDone;
-    loaded_.notify_all();
-}
-
-void ImageCache::Prefetch(const std::vector<std::wstring>& files, int scalePercent) {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (const Key& key : queue_) {
-        auto it = cache_.find(key);
-        if (it != cache_.end() && it->second.state == State::kWaiting) cache_.erase(it);
-    }
-    queue_.clear();
-    for (const std::wstring& file : files) {
-        Key key(file, scalePercent);
-        if (cache_.emplace(key, Slot{}).second) queue_.push_back(std::move(key));
-    }
-    if (queue_.empty() || threadRunning_) return;  // a running thread takes the new ones too
-    threadRunning_ = true;
-    hold.unlock();
-    if (thread_.joinable()) thread_.join();  // it has said it is done: it is returning
-    thread_ = std::thread([this] {
-        // GDI+ may decode through COM components (WIC under Wine).
-        platform::ScopedCoInitialize com;
-        LoadQueued(true);
-    });
-}
-
-void ImageCache::LoadPrefetched() { LoadQueued(false); }
-
-void ImageCache::LoadQueued(bool fromFront) {
-    std::unique_lock<std::mutex> hold(lock_);
-    while (!queue_.empty()) {
-        Key key = fromFront ? queue_.front() : queue_.back();
-        if (fromFront) queue_.pop_front();
-        else queue_.pop_back();
-        auto it = cache_.find(key);
-        if (it != cache_.end() && it->second.state == State::kWaiting) LoadSlot(hold, key, it->second);
-    }
-    if (fromFront) threadRunning_ = false;
+    auto key = std::make_pair(file, scalePercent);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) it = cache_.emplace(key, Load(platform::WideToUtf8(file), scalePercent)).first;
+    return it->second && it->second->bitmap ? it->second.get() : nullptr;
 }
 
 std::unique_ptr<LoadedImage> ImageCache::Load(const std::string& path, int scalePercent) {

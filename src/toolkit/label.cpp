@@ -166,11 +166,6 @@ const ImageSpec* Button::StateImage() const {
     return &normalImage_;
 }
 
-void Button::ListImages(std::vector<const ImageSpec*>& out) const {
-    Control::ListImages(out);
-    out.push_back(StateImage());
-}
-
 void Button::Paint(Gdiplus::Graphics& g) {
     PaintBkColor(g);
     PaintImage(g, bkImage_);

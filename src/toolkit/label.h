@@ -51,7 +51,6 @@ public:
     void SetHotFont(int fontId) { hotFont_ = fontId; }
 
     void Paint(Gdiplus::Graphics& g) override;
-    void ListImages(std::vector<const ImageSpec*>& out) const override;
     bool OnEvent(const ControlEvent& event) override;
     void Describe(AccessibleData& data) const override;
     bool DoDefaultAction() override;

@@ -57,25 +57,13 @@ void Option::Paint(Gdiplus::Graphics& g) {
     }
     PaintBkColor(g);
     PaintImage(g, bkImage_);
-    PaintImage(g, *SelectedStateImage());
-    PaintText(g, textColor_);
-    PaintBorder(g);
-}
-
-const ImageSpec* Option::SelectedStateImage() const {
     const ImageSpec* image = &selectedImage_;
     if (pushed_ && hot_ && !selectedPushedImage_.empty()) image = &selectedPushedImage_;
     else if (hot_ && !selectedHotImage_.empty()) image = &selectedHotImage_;
-    return image->empty() ? StateImage() : image;
-}
-
-void Option::ListImages(std::vector<const ImageSpec*>& out) const {
-    if (!selected_) {
-        Button::ListImages(out);
-        return;
-    }
-    Control::ListImages(out);
-    out.push_back(SelectedStateImage());
+    if (image->empty()) image = StateImage();
+    PaintImage(g, *image);
+    PaintText(g, textColor_);
+    PaintBorder(g);
 }
 
 void Option::Describe(AccessibleData& data) const {

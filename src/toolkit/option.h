@@ -17,15 +17,12 @@ public:
     void Selected(bool selected, bool notify = true);
 
     void Paint(Gdiplus::Graphics& g) override;
-    void ListImages(std::vector<const ImageSpec*>& out) const override;
     void Describe(AccessibleData& data) const override;
 
 protected:
     void Activate() override;
 
 private:
-    const ImageSpec* SelectedStateImage() const;
-
     ImageSpec selectedImage_, selectedHotImage_, selectedPushedImage_;
     std::wstring group_;
     bool selected_ = false;

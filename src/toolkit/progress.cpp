@@ -50,11 +50,6 @@ void Progress::SetMinValue(int min) {
     Invalidate();
 }
 
-void Progress::ListImages(std::vector<const ImageSpec*>& out) const {
-    Control::ListImages(out);
-    if (value_ > min_) out.push_back(&foreImage_);
-}
-
 void Progress::Paint(Gdiplus::Graphics& g) {
     Control::Paint(g);
     if (foreImage_.empty() || !host_ || value_ <= min_) return;

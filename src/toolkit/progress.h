@@ -20,7 +20,6 @@ public:
     void SetMinValue(int min);
 
     void Paint(Gdiplus::Graphics& g) override;
-    void ListImages(std::vector<const ImageSpec*>& out) const override;
     void Describe(AccessibleData& data) const override;
 
 private:

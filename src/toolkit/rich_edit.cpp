@@ -128,23 +128,15 @@ void RichEdit::CaretMoved() {
     if (host_ && host_->HostWindowSink() && IsFocused()) host_->HostWindowSink()->OnFocusChanged(this);
 }
 
-const ImageSpec* RichEdit::StateImage() const {
-    if (!enabled_ && !disabledImage_.empty()) return &disabledImage_;
-    if (IsFocused() && !focusedImage_.empty()) return &focusedImage_;
-    if (pushed_ && !pushedImage_.empty()) return &pushedImage_;
-    if (hot_ && !hotImage_.empty()) return &hotImage_;
-    return &normalImage_;
-}
-
-void RichEdit::ListImages(std::vector<const ImageSpec*>& out) const {
-    Control::ListImages(out);
-    out.push_back(StateImage());
-}
-
 void RichEdit::Paint(Gdiplus::Graphics& g) {
     PaintBkColor(g);
     PaintImage(g, bkImage_);
-    PaintImage(g, *StateImage());
+    const ImageSpec* image = &normalImage_;
+    if (!enabled_ && !disabledImage_.empty()) image = &disabledImage_;
+    else if (IsFocused() && !focusedImage_.empty()) image = &focusedImage_;
+    else if (pushed_ && !pushedImage_.empty()) image = &pushedImage_;
+    else if (hot_ && !hotImage_.empty()) image = &hotImage_;
+    PaintImage(g, *image);
     if (!host_) return;
 
     RECT r = TextRect();

@@ -25,12 +25,10 @@ public:
     RECT CaretRect() const;
 
     void Paint(Gdiplus::Graphics& g) override;
-    void ListImages(std::vector<const ImageSpec*>& out) const override;
     bool OnEvent(const ControlEvent& event) override;
     void Describe(AccessibleData& data) const override;
 
 private:
-    const ImageSpec* StateImage() const;
     std::size_t PositionFromPoint(POINT pt) const;
     int XOfPosition(std::size_t pos) const;   // relative to the text's left edge, unscrolled
     void MoveCaret(std::size_t pos, bool extend);

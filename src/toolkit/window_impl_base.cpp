@@ -153,7 +153,6 @@ HWND WindowImplBase::Create(HWND parent, const wchar_t* title, DWORD style, DWOR
     host_->SetWindow(this);
     accessibleTree_ = std::make_shared<AccessibleTree>();
     accessibleTree_->host = host_.get();
-    host_->PrefetchImages();  // decoded while the window is being created
 
     if (!RegisterWindowClass()) {
         lastError_ = L"the window class cannot be registered";
@@ -304,9 +303,7 @@ void WindowImplBase::SetDpi(int dpi) {
     if (!host_ || dpi <= 0) return;
     int before = host_->ScalePercent();
     host_->SetDpi(dpi);
-    if (host_->ScalePercent() == before) return;
-    host_->PrefetchImages();
-    if (!hwnd_) return;
+    if (!hwnd_ || host_->ScalePercent() == before) return;
     RECT rc{};
     GetWindowRect(hwnd_, &rc);
     SIZE size = host_->ScaledWindowSize();

@@ -40,6 +40,8 @@ public:
     HWND GetHWND() const { return hwnd_; }
     const std::wstring& LastError() const { return lastError_; }
 
+    // Shows with the frame drawn, or hides. The tooltip and the shadow are made once the first
+    // frame is on the screen (from the queue, as the next message).
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Centres on the owner when there is one, else on the work area of the window's monitor.
     void CenterWindow();

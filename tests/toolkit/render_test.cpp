@@ -125,29 +125,6 @@ TEST(Render, ImagesComeFromTheVariantOrTheSvgAtTheScale) {
     EXPECT_EQ(Hex(f.At(10, 200)), Hex(0xFF102030u));
 }
 
-// Images loaded ahead on the cache's thread (what a window does while it is being created)
-// give the same frame as images loaded as they are drawn, and no image the frame does not
-// draw; a host that goes while its images are being loaded goes cleanly.
-TEST(Render, ImagesLoadedAheadGiveTheSameFrameAndNoMoreImages) {
-    for (int scale : {100, 200}) {
-        for (int page = 0; page < 3; ++page) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << ", view " << page);
-            Rendered drawn(scale), ahead(scale);
-            drawn.Show(page);
-            ahead.Show(page);
-            ahead.host().PrefetchImages();
-            Frame expected = drawn.Render();
-            Frame actual = ahead.Render();
-            EXPECT_TRUE(expected.pixels == actual.pixels);
-            EXPECT_EQ(ahead.host().Images().LoadedCount(), drawn.host().Images().LoadedCount());
-        }
-    }
-    for (int scale : kScales) {
-        Rendered gone(scale);
-        gone.host().PrefetchImages();
-    }
-}
-
 TEST(Render, StatesProgressAndHoverFont) {
     Rendered r(100);
     auto* button = r.host().FindControl(L"BtnInstall");
