@@ -14,7 +14,8 @@ runs=${BENCH_RUNS:-9}
 cmake --build "$build" --target toolkit_bench skin_resources_skin >/dev/null
 bench=$build/bench/toolkit_bench.exe
 skin=$build/skins/resources_skin/skin.zip
-if ! 7zz l "$skin" 2>/dev/null | grep -q 'Image/BkViewInit@200.png'; then
+# (grep reads the whole listing: with -q it could stop early and fail the pipe under pipefail)
+if ! 7zz l "$skin" 2>/dev/null | grep 'Image/BkViewInit@200.png' >/dev/null; then
   echo "toolkit bench: $skin lacks the rendered pictures" >&2
   exit 1
 fi

@@ -87,16 +87,19 @@ void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
 int RunWindowed(HINSTANCE instance, int appId) {
     if (!HandSkinPackageToToolkit(instance)) return platform::kExitNoWindow;
     BecomePerMonitorDpiAware();
-    // The statistics worker posts from its own thread: libcurl is set up once, here,
-    // before any such thread exists (its lazy set-up is not thread-safe).
-    bool curlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
-    statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L"");
-
     int exitCode = platform::kExitOk;
+    bool curlStarted = false;
+    std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     {
         ui::CDlgInstall window(&NotifyInstallFinished);
-        if (window.Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE)) {
+        const bool created = window.Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE) != nullptr;
+        // The statistics start once the window is on the screen: nothing reports before its
+        // queue runs, and the first frame does not wait for libcurl's set-up (it loads the
+        // network and security libraries). The worker posts from its own thread, so libcurl
+        // is set up here, before any such thread exists (its lazy set-up is not thread-safe).
+        curlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+        statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L"");
+        if (created) {
             toolkit::RunMessageLoop();
             toolkit::ServeLateCalls();
             platform::ArmExitDeadline(kExitDeadlineMs, exitCode);

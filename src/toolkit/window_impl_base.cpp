@@ -72,6 +72,11 @@ UINT RenderMessage() {
     return message;
 }
 
+UINT AfterFirstFrameMessage() {
+    static const UINT message = RegisterWindowMessageW(L"Toolkit.AfterFirstFrame");
+    return message;
+}
+
 bool Pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 POINT PointOf(LPARAM lParam) {
@@ -166,7 +171,6 @@ HWND WindowImplBase::Create(HWND parent, const wchar_t* title, DWORD style, DWOR
     }
     accessibleTree_->hwnd = hwnd;
     defaultIme_ = ImmAssociateContext(hwnd, nullptr);  // no input method until a text box has the focus
-    CreateToolTip();
     RECT client{};
     GetClientRect(hwnd, &client);
     host_->Layout(SIZE{client.right, client.bottom});
@@ -215,12 +219,34 @@ void WindowImplBase::UpdateToolTip(POINT pt) {
 
 void WindowImplBase::ShowWindow(bool show, bool takeFocus) {
     if (!hwnd_) return;
-    // A layered window gets its frame before it is mapped: it appears drawn, and does not
-    // wait for its shadow, which is drawn while it is being shown.
+    // A layered window gets its frame before it is mapped: it appears drawn, and showing it
+    // needs no second frame (one is drawn then only if something changed meanwhile).
     const bool layered = (GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-    if (show && layered) Present();
+    if (show && layered) presentedForShow_ = Present();
     ::ShowWindow(hwnd_, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
-    if (show && !layered) Present();
+    presentedForShow_ = false;
+    if (!show) return;
+    if (!layered) Present();
+    ScheduleAfterFirstFrame();
+    // Wine hands a window's pixels to the display when its thread waits for messages; the
+    // caller's work after this (the rest of the program's start) would hold the frame back
+    // until its end. A wait for nothing, that does not wait, hands it over now.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+}
+
+void WindowImplBase::ScheduleAfterFirstFrame() {
+    if (extras_ != Extras::kNotYet || !hwnd_ || !IsWindowVisible(hwnd_)) return;
+    extras_ = Extras::kScheduled;
+    PostMessageW(hwnd_, AfterFirstFrameMessage(), 0, 0);
+}
+
+// The tooltip (comctl32 is loaded for it) and the shadow (a second layered window of more
+// than the window's size) cost as much as the first frame: they come after it.
+void WindowImplBase::AfterFirstFrame() {
+    if (extras_ == Extras::kMade) return;
+    extras_ = Extras::kMade;
+    CreateToolTip();
+    UpdateShadow();
 }
 
 void WindowImplBase::CenterWindow() {
@@ -324,13 +350,13 @@ bool WindowImplBase::RenderToBitmap(std::vector<std::uint32_t>& pixels, SIZE& si
     return true;
 }
 
-void WindowImplBase::Present() {
+bool WindowImplBase::Present() {
     renderPending_ = false;
-    if (!hwnd_ || !host_) return;
+    if (!hwnd_ || !host_) return false;
     RECT client{};
     GetClientRect(hwnd_, &client);
     SIZE size{client.right, client.bottom};
-    if (!frame_->Ensure(size)) return;
+    if (!frame_->Ensure(size)) return false;
     GdiFlush();
     host_->Render(frame_->pixels, size.cx, size.cy);
     if (GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED) {
@@ -347,10 +373,12 @@ void WindowImplBase::Present() {
         ReleaseDC(hwnd_, dc);
     }
     ValidateRect(hwnd_, nullptr);
+    ScheduleAfterFirstFrame();  // a window shown by other means than ShowWindow
+    return true;
 }
 
 void WindowImplBase::UpdateShadow() {
-    if (!hwnd_ || !host_ || !host_->Window().shadow) return;
+    if (!hwnd_ || !host_ || !host_->Window().shadow || extras_ != Extras::kMade) return;
     if (!shadow_) shadow_ = std::make_unique<ShadowWindow>();
     RECT rc{};
     GetWindowRect(hwnd_, &rc);
@@ -497,7 +525,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     LRESULT r = MessageHook(msg, wParam, lParam, handled);
     if (handled) return r;
-    if (msg >= WM_USER && msg != RenderMessage() && msg != DefaultActionMessage()) {
+    if (msg >= WM_USER && msg != RenderMessage() && msg != DefaultActionMessage() && msg != AfterFirstFrameMessage()) {
         r = HandleCustomMessage(msg, wParam, lParam, handled);
         if (handled) return r;
     }
@@ -511,6 +539,10 @@ LRESULT WindowImplBase::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     if (msg == DefaultActionMessage()) {
         RunDefaultAction(static_cast<int>(wParam));
+        return 0;
+    }
+    if (msg == AfterFirstFrameMessage()) {
+        AfterFirstFrame();
         return 0;
     }
     switch (msg) {
@@ -547,7 +579,7 @@ LRESULT WindowImplBase::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) 
             break;
         case WM_SHOWWINDOW:
             if (shadow_ && !wParam) shadow_->Update(hwnd_, RECT{}, 100, false);
-            if (wParam) PostMessageW(hwnd_, RenderMessage(), 0, 0), renderPending_ = true;
+            if (wParam && !presentedForShow_) PostMessageW(hwnd_, RenderMessage(), 0, 0), renderPending_ = true;
             break;
         case WM_GETMINMAXINFO:
             if (host_) {

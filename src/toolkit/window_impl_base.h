@@ -40,6 +40,8 @@ public:
     HWND GetHWND() const { return hwnd_; }
     const std::wstring& LastError() const { return lastError_; }
 
+    // Shows with the frame drawn, or hides. The tooltip and the shadow are made once the first
+    // frame is on the screen (from the queue, as the next message).
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Centres on the owner when there is one, else on the work area of the window's monitor.
     void CenterWindow();
@@ -106,11 +108,13 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool RegisterWindowClass();
     LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
-    void Present();
+    bool Present();  // false when no frame could be drawn
     void OnDpiChanged(int dpi, const RECT* suggested);
     void UpdateImeWindow();
     void UpdateShadow();
     void CreateToolTip();
+    void ScheduleAfterFirstFrame();
+    void AfterFirstFrame();
     void UpdateToolTip(POINT pt);
     void OnTimerMessage(UINT_PTR id);
     void RunDefaultAction(int accessibleId);
@@ -131,6 +135,10 @@ private:
     Control* toolTipFor_ = nullptr;
     bool tracking_ = false;
     bool renderPending_ = false;
+    // The frame was drawn for the show in progress: showing needs no second one.
+    bool presentedForShow_ = false;
+    // What the first frame does not wait for (the tooltip, the shadow): made once it is shown.
+    enum class Extras { kNotYet, kScheduled, kMade } extras_ = Extras::kNotYet;
 };
 
 // The DPI of a monitor snapped down to one of 96, 120, 144, 168, 192 (at least 192 gives

@@ -4,6 +4,9 @@
 // default actions; the client area under a captioned style.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <atomic>
@@ -104,6 +107,21 @@ void Type(const std::wstring& text) {
     Pump(80);
 }
 
+// A window of the class that the owner owns, among a thread's top-level windows.
+struct OwnedSearch {
+    HWND owner;
+    const wchar_t* className;
+    bool found;
+};
+
+BOOL CALLBACK FindOwned(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<OwnedSearch*>(param);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (GetWindow(window, GW_OWNER) == search->owner && wcscmp(name, search->className) == 0) search->found = true;
+    return !search->found;
+}
+
 POINT Centre(toolkit::Control* c) {
     RECT r = c->Pos();
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -157,6 +175,10 @@ TEST_F(WindowTest, BuiltFromTheSkinLayeredAndSized) {
     GetWindowRect(shadow, &s);
     EXPECT_LT(s.left, rc.left);
     EXPECT_GT(s.bottom, rc.bottom);
+    // So does the tooltip window the window owns (both are made after the first frame).
+    OwnedSearch tip{hwnd_, TOOLTIPS_CLASSW, false};
+    EnumThreadWindows(GetCurrentThreadId(), &FindOwned, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_TRUE(tip.found);
     // The screen shows the frame: capture it for the test output.
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
