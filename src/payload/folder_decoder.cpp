@@ -36,7 +36,7 @@ constexpr UInt32 kSparc = 0x3030805;
 constexpr UInt32 kPpmd = 0x30401;
 
 constexpr size_t kInputPiece = 1 << 18;
-constexpr size_t kOutputPiece = 1 << 20;
+constexpr size_t kOutputPiece = 1 << 18;
 constexpr size_t kDefaultMultithreadBlockLimit = 64u << 20;
 
 bool IsStreamingMain(UInt32 method) { return method == kCopy || method == kLzma || method == kLzma2; }

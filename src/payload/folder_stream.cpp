@@ -10,9 +10,10 @@ namespace payload {
 
 namespace {
 
-// Four chunks of 1 MiB: enough for the writer to take one while the decoder fills others.
-constexpr size_t kChunkSize = 1 << 20;
-constexpr size_t kChunkCount = 4;
+// Two chunks of 512 KiB: the writer takes one while the decoder fills the other. More or
+// larger chunks were measured: they add memory and gain no time.
+constexpr size_t kChunkSize = 1 << 19;
+constexpr size_t kChunkCount = 2;
 
 class PipeSink final : public ByteSink {
 public:
