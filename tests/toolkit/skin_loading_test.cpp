@@ -89,11 +89,13 @@ Bytes WithClaimedSize(Bytes png, std::uint32_t w, std::uint32_t h) {
     return rebuilt;
 }
 
-std::size_t PeakCommit() {
+// Wine reports no peak commit (PeakPagefileUsage stays put), but the peak working set
+// follows memory that was written, as pixels are.
+std::size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return counters.PeakPagefileUsage;
+    return counters.PeakWorkingSetSize;
 }
 
 const char kMinimalLayout[] =
@@ -334,7 +336,7 @@ TEST(SkinLoading, BadPngsAreRefusedWithoutHoldingTheirClaimedSize) {
         {"claims 0 x 64 pixels", WithClaimedSize(good, 0, 64), L"has an empty or absurd size"},
         {"a PNG that is not a PNG", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}, L"does not decode"},
     };
-    const std::size_t peakBefore = PeakCommit();
+    const std::size_t peakBefore = PeakWorkingSet();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         toolkit::PixelImage image;
@@ -345,7 +347,7 @@ TEST(SkinLoading, BadPngsAreRefusedWithoutHoldingTheirClaimedSize) {
         EXPECT_TRUE(image.pixels.empty());
     }
     // 8192 x 8192 pixels would be 256 MB.
-    EXPECT_LT(PeakCommit() - peakBefore, std::size_t{64} << 20);
+    EXPECT_LT(PeakWorkingSet() - peakBefore, std::size_t{64} << 20);
     // The undamaged file decodes, so each refusal above is the damage's doing.
     toolkit::PixelImage image;
     ASSERT_TRUE(toolkit::DecodeBitmap(good.data(), good.size(), image, nullptr));
