@@ -59,8 +59,9 @@ void PremultiplyRgba(const unsigned char* src, std::uint32_t* pixels, std::size_
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Chunks the skin's pictures need are small; a larger one (text, ICC profile) is refused
-// rather than held. The cache cap bounds what libspng keeps of ancillary chunks.
+// libspng keeps the ancillary chunks it reads (text, ICC profile, compressed ones inflated);
+// these caps bound what it holds of them, and a file past them is refused. Pixel data is
+// not counted: it goes straight into the image.
 constexpr std::size_t kMaxPngChunk = 4u << 20;
 constexpr std::size_t kMaxPngChunkCache = 16u << 20;
 // Deflate cannot expand its input more than 1032 times, so a file smaller than its filtered
@@ -92,8 +93,10 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, PixelImage& out, std:
     if (rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT || rc == SPNG_EWIDTH || rc == SPNG_EHEIGHT)
         return fail(L"has an empty or absurd size", 0);
     if (rc) return fail(L"does not decode", rc);
-    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type: grey, -, RGB, palette, grey+alpha, -, RGBA
-    std::uint64_t rowBytes = (static_cast<std::uint64_t>(ihdr.width) * kChannels[ihdr.color_type % 7] * ihdr.bit_depth + 7) / 8;
+    // Samples a pixel by colour type (checked above): grey, -, RGB, palette, grey+alpha, -, RGBA.
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    std::uint64_t rowBits = static_cast<std::uint64_t>(ihdr.width) * kChannels[ihdr.color_type % 7] * ihdr.bit_depth;
+    std::uint64_t rowBytes = (rowBits + 7) / 8;
     if ((rowBytes + 1) * ihdr.height > static_cast<std::uint64_t>(size) * kMaxDeflateRatio)
         return fail(L"is cut short", 0);
     std::size_t length = 0;
