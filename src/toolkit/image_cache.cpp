@@ -51,8 +51,8 @@ bool AllocatePixels(int w, int h, PixelImage& out) {
 // Straight RGBA bytes into premultiplied BGRA pixels; src may be the pixels' own memory.
 void PremultiplyRgba(const unsigned char* src, std::uint32_t* pixels, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i, src += 4) {
-        unsigned a = src[3];
-        unsigned r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
+        unsigned a = src[3], r = src[0], g = src[1], b = src[2];
+        if (a != 255) r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;  // most are opaque
         pixels[i] = a << 24 | r << 16 | g << 8 | b;
     }
 }
