@@ -19,5 +19,6 @@ find_package(ZLIB REQUIRED)
 find_package(libzip REQUIRED CONFIG)
 find_package(pugixml REQUIRED CONFIG)
 find_package(nanosvg REQUIRED CONFIG)
+find_package(spng REQUIRED CONFIG)
 
 find_program(SEVENZIP_EXECUTABLE NAMES 7zz REQUIRED)

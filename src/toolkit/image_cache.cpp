@@ -1,4 +1,5 @@
-// Loading skin images: variants by scale, SVG through nanosvg, bitmaps through GDI+.
+// Loading skin images: variants by scale, SVG through nanosvg, PNG through libspng, other
+// bitmaps (JPEG, BMP, GIF) through GDI+.
 #include "toolkit/image_cache.h"
 
 #include <shlwapi.h>
@@ -9,6 +10,7 @@
 
 #include <nanosvg/nanosvg.h>
 #include <nanosvg/nanosvgrast.h>
+#include <spng.h>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
@@ -46,6 +48,74 @@ bool AllocatePixels(int w, int h, PixelImage& out) {
     return false;
 }
 
+// Straight RGBA bytes into premultiplied BGRA pixels; src may be the pixels' own memory.
+void PremultiplyRgba(const unsigned char* src, std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, src += 4) {
+        unsigned a = src[3], r = src[0], g = src[1], b = src[2];
+        if (a != 255) r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;  // most are opaque
+        pixels[i] = a << 24 | r << 16 | g << 8 | b;
+    }
+}
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// libspng keeps the ancillary chunks it reads (text, ICC profile, compressed ones inflated);
+// these caps bound what it holds of them, and a file past them is refused. Pixel data is
+// not counted: it goes straight into the image.
+constexpr std::size_t kMaxPngChunk = 4u << 20;
+constexpr std::size_t kMaxPngChunkCache = 16u << 20;
+// Deflate cannot expand its input more than 1032 times, so a file smaller than its filtered
+// rows divided by that is cut short, whatever its header says: refused before any pixels
+// are allocated for it.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+struct SpngContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error) {
+    auto fail = [&](const wchar_t* why, int code) {
+        if (error) {
+            *error = why;
+            if (code) *error += L" (" + platform::Utf8ToWide(spng_strerror(code)) + L")";
+        }
+        out.bitmap.reset();
+        out.pixels.clear();
+        return false;
+    };
+    std::unique_ptr<spng_ctx, SpngContextFree> ctx(spng_ctx_new(0));
+    if (!ctx) return fail(L"cannot be read", 0);
+    spng_set_image_limits(ctx.get(), ImageCache::kMaxImageSide, ImageCache::kMaxImageSide);
+    spng_set_chunk_limits(ctx.get(), kMaxPngChunk, kMaxPngChunkCache);
+    spng_set_png_buffer(ctx.get(), data, size);
+    spng_ihdr ihdr{};
+    int rc = spng_get_ihdr(ctx.get(), &ihdr);
+    if (rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT || rc == SPNG_EWIDTH || rc == SPNG_EHEIGHT)
+        return fail(L"has an empty or absurd size", 0);
+    if (rc) return fail(L"does not decode", rc);
+    // Samples a pixel by colour type (checked above): grey, -, RGB, palette, grey+alpha, -, RGBA.
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    std::uint64_t rowBits = static_cast<std::uint64_t>(ihdr.width) * kChannels[ihdr.color_type % 7] * ihdr.bit_depth;
+    std::uint64_t rowBytes = (rowBits + 7) / 8;
+    if ((rowBytes + 1) * ihdr.height > static_cast<std::uint64_t>(size) * kMaxDeflateRatio)
+        return fail(L"is cut short", 0);
+    std::size_t length = 0;
+    rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length);
+    if (rc) return fail(L"does not decode", rc);
+    int w = static_cast<int>(ihdr.width), h = static_cast<int>(ihdr.height);
+    if (length != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return fail(L"does not decode", 0);
+    if (!AllocatePixels(w, h, out)) return fail(L"is too large to hold", 0);
+    // Decoded straight into the pixels, then premultiplied in place: no second buffer.
+    auto* bytes = reinterpret_cast<unsigned char*>(out.pixels.data());
+    rc = spng_decode_image(ctx.get(), bytes, length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    // The image ends before the last pixel chunk's CRC is read: the chunks up to IEND are
+    // read too, so a damaged file is refused, not drawn.
+    if (!rc) rc = spng_decode_chunks(ctx.get());
+    if (rc) return fail(L"does not decode", rc);
+    PremultiplyRgba(bytes, out.pixels.data(), out.pixels.size());
+    return true;
+}
+
 }  // namespace
 
 bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error) {
@@ -72,18 +142,16 @@ bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, 
 
     if (!AllocatePixels(w, h, out)) { if (error) *error = L"is too large to hold"; return false; }
     // nanosvg writes straight RGBA; GDI+ wants premultiplied BGRA.
-    const unsigned char* src = rgba.data();
-    for (std::uint32_t& pixel : out.pixels) {
-        unsigned a = src[3];
-        unsigned r = (src[0] * a + 127) / 255, g = (src[1] * a + 127) / 255, b = (src[2] * a + 127) / 255;
-        pixel = a << 24 | r << 16 | g << 8 | b;
-        src += 4;
-    }
+    PremultiplyRgba(rgba.data(), out.pixels.data(), out.pixels.size());
     return true;
 }
 
 bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error) {
     if (size == 0 || size > 0x7FFFFFFF) { if (error) *error = L"is empty"; return false; }
+    // PNG, the skin's usual format, goes through libspng: GDI+ would load the imaging
+    // component libraries for it, the largest cost of the first frame.
+    if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
+        return DecodePng(data, size, out, error);
     IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
     if (!stream) { if (error) *error = L"cannot be read"; return false; }
     bool ok = false;

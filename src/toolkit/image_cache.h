@@ -51,7 +51,8 @@ private:
 // Rasterises SVG text at scale/100 of its own size into premultiplied pixels. False, with a
 // reason, for text that is not SVG or whose size is empty, negative or absurd.
 bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error);
-// Decodes PNG, JPEG, BMP or GIF bytes into premultiplied pixels.
+// Decodes PNG, JPEG, BMP or GIF bytes into premultiplied pixels. False, with a reason, for
+// bytes that do not decode, whose size is empty or absurd, or that are cut short.
 bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error);
 
 }  // namespace toolkit

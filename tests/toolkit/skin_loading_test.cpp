@@ -2,12 +2,16 @@
 // a skipped element with a debug line naming what was wrong; never a crash, a hang or
 // unbounded memory.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
+#include <zlib.h>
 
 #include <random>
 
 #include "debug_lines.h"
 #include "skin_fixture.h"
 #include "toolkit/control_host.h"
+#include "toolkit/image_cache.h"
 #include "toolkit/skin_model.h"
 #include "toolkit/skin_package.h"
 #include "toolkit/skin_values.h"
@@ -27,6 +31,71 @@ bool AnyLineContains(testsupport::DebugLines& lines, const std::wstring& part) {
     for (const std::wstring& l : lines.Lines())
         if (l.find(part) != std::wstring::npos) return true;
     return false;
+}
+
+// PNG files written byte by byte, so a test can damage exactly one part of one.
+void PutBigEndian(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void AddChunk(Bytes& png, const char* type, const Bytes& data) {
+    PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBigEndian(png, static_cast<std::uint32_t>(crc32(0, png.data() + typeAt, static_cast<uInt>(4 + data.size()))));
+}
+
+// A PNG of w x h whose rows (each led by its filter byte) are given; extra chunks go
+// between the header and the pixel data.
+Bytes MakePng(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colourType, const Bytes& rows,
+              const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutBigEndian(ihdr, w);
+    PutBigEndian(ihdr, h);
+    ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, 0});
+    AddChunk(png, "IHDR", ihdr);
+    for (const auto& [type, data] : extra) AddChunk(png, type, data);
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packedSize);
+    compress(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()));
+    packed.resize(packedSize);
+    AddChunk(png, "IDAT", packed);
+    AddChunk(png, "IEND", {});
+    return png;
+}
+
+// A w x h RGBA PNG of one colour (straight alpha), unfiltered rows.
+Bytes SolidRgbaPng(std::uint32_t w, std::uint32_t h, std::uint32_t rgba) {
+    Bytes rows;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        rows.push_back(0);
+        for (std::uint32_t x = 0; x < w; ++x) PutBigEndian(rows, rgba);
+    }
+    return MakePng(w, h, 8, 6, rows);
+}
+
+// The same PNG with its header claiming another size (and a CRC that matches it).
+Bytes WithClaimedSize(Bytes png, std::uint32_t w, std::uint32_t h) {
+    Bytes ihdr(png.begin() + 16, png.begin() + 29);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+        ihdr[4 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+    }
+    Bytes rebuilt(png.begin(), png.begin() + 8);
+    AddChunk(rebuilt, "IHDR", ihdr);
+    rebuilt.insert(rebuilt.end(), png.begin() + 33, png.end());
+    return rebuilt;
+}
+
+// Wine reports no peak commit (PeakPagefileUsage stays put), but the peak working set
+// follows memory that was written, as pixels are.
+std::size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakWorkingSetSize;
 }
 
 const char kMinimalLayout[] =
@@ -238,6 +307,83 @@ TEST(SkinLoading, BadImagesDrawNothingAndSayWhich) {
     EXPECT_TRUE(AnyLineContains(lines, L"\"Image/BkPath.svg\" has an empty, negative or absurd size"));
     EXPECT_TRUE(AnyLineContains(lines, L"\"Image/Corvana.png\"") == false);  // hidden label: never drawn
     EXPECT_EQ(pixels[10 * 600 + 10] >> 24, 0u);  // no background: transparent
+}
+
+// Damaged or hostile PNG files are refused with a reason, hold no pixels and never allocate
+// what their header claims before the data could fill it.
+TEST(SkinLoading, BadPngsAreRefusedWithoutHoldingTheirClaimedSize) {
+    const Bytes good = SolidRgbaPng(64, 64, 0x336699FF);
+    Bytes badDataCrc = good;
+    badDataCrc[badDataCrc.size() - 12 - 1] ^= 0x01;  // the IDAT chunk's CRC, just before IEND
+    Bytes badHeaderCrc = good;
+    badHeaderCrc[29] ^= 0x80;
+    Bytes flippedPixels = good;
+    flippedPixels[41 + 4] ^= 0xFF;  // inside the compressed rows; the CRC no longer matches
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const wchar_t* reason;
+    } cases[] = {
+        {"truncated in its pixel data", Bytes(good.begin(), good.begin() + 50), L"does not decode"},
+        {"truncated after the header", Bytes(good.begin(), good.begin() + 33), L"does not decode"},
+        {"signature only", Bytes(good.begin(), good.begin() + 8), L"does not decode"},
+        {"wrong CRC of the pixel data", badDataCrc, L"does not decode"},
+        {"wrong CRC of the header", badHeaderCrc, L"does not decode"},
+        {"damaged pixel data", flippedPixels, L"does not decode"},
+        {"claims 10^9 x 10^9 pixels", WithClaimedSize(good, 1000000000u, 1000000000u), L"has an empty or absurd size"},
+        {"claims 16384 x 16384 pixels", WithClaimedSize(good, 16384, 16384), L"has an empty or absurd size"},
+        {"claims 8192 x 8192 pixels in a few bytes", WithClaimedSize(good, 8192, 8192), L"is cut short"},
+        {"claims 0 x 64 pixels", WithClaimedSize(good, 0, 64), L"has an empty or absurd size"},
+        {"a PNG that is not a PNG", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}, L"does not decode"},
+    };
+    const std::size_t peakBefore = PeakWorkingSet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::PixelImage image;
+        std::wstring error;
+        EXPECT_FALSE(toolkit::DecodeBitmap(c.bytes.data(), c.bytes.size(), image, &error));
+        EXPECT_NE(error.find(c.reason), std::wstring::npos) << std::string(error.begin(), error.end());
+        EXPECT_EQ(image.bitmap, nullptr);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+    // 8192 x 8192 pixels would be 256 MB.
+    EXPECT_LT(PeakWorkingSet() - peakBefore, std::size_t{64} << 20);
+    // The undamaged file decodes, so each refusal above is the damage's doing.
+    toolkit::PixelImage image;
+    ASSERT_TRUE(toolkit::DecodeBitmap(good.data(), good.size(), image, nullptr));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.pixels[64 * 64 - 1], 0xFF336699u);
+}
+
+// PNG transparency, from an alpha channel or a palette's tRNS chunk, comes out as the
+// premultiplied BGRA the toolkit draws with.
+TEST(SkinLoading, PngTransparencyComesOutPremultiplied) {
+    Bytes rgbaRow = {0, 255, 0, 0, 128, 0, 255, 0, 0, 10, 20, 30, 255, 200, 100, 50, 64};
+    Bytes paletteRow = {0, 0, 1, 2};
+    Bytes palette = {255, 255, 255, 40, 80, 160, 0, 0, 0};
+    Bytes transparency = {0x80, 0x00};  // entries 0 and 1; entry 2 stays opaque
+    const struct {
+        const char* name;
+        Bytes png;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        // 255 * 128 / 255 = 128; 200 * 64 / 255 = 50.2, 100 * 64 / 255 = 25.1, 50 * 64 / 255 = 12.55
+        {"RGBA", MakePng(4, 1, 8, 6, rgbaRow), {0x80800000u, 0x00000000u, 0xFF0A141Eu, 0x4032190Du}},
+        {"palette with tRNS", MakePng(3, 1, 8, 3, paletteRow, {{"PLTE", palette}, {"tRNS", transparency}}),
+         {0x80808080u, 0x00000000u, 0xFF000000u}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::PixelImage image;
+        std::wstring error;
+        ASSERT_TRUE(toolkit::DecodeBitmap(c.png.data(), c.png.size(), image, &error))
+            << std::string(error.begin(), error.end());
+        EXPECT_EQ(image.pixels, c.expected);
+        ASSERT_NE(image.bitmap, nullptr);
+        Gdiplus::Color drawn;
+        image.bitmap->GetPixel(0, 0, &drawn);  // through GDI+, as the toolkit draws: straight again
+        EXPECT_EQ(drawn.GetA(), c.expected[0] >> 24);
+    }
 }
 
 // Seeded mutations of the shipped package's bytes: every one loads or fails cleanly.
