@@ -256,8 +256,9 @@ int FolderExtractor::WriteFileEntry(UInt32 index, bool replacing) {
     const wchar_t* path = path_.Data();
     UInt64 size = SzArEx_GetFileSize(&db_, index);
     UInt32 crc = 0;
+    const DWORD attributes = CreationAttributes(db_, index);
     platform::UniqueHandle file;
-    int created = CreateWithAnswer(file, CreationAttributes(db_, index));
+    int created = CreateWithAnswer(file, attributes);
     if (created == kCreateSkip) {
         // The entry's bytes are still read past, and its folder still checked.
         int skipped = size ? CopyBytes(nullptr, size, &crc) : kExtractOk;
@@ -281,7 +282,7 @@ int FolderExtractor::WriteFileEntry(UInt32 index, bool replacing) {
     partial.Keep();
     // A replaced file keeps its old attributes under Wine, which applies the new ones only to
     // a file it creates; Windows replaces them. Set them again in that rarer case.
-    if (replacing) SetFileAttributesW(path, CreationAttributes(db_, index));
+    if (replacing) SetFileAttributesW(path, attributes);
     if (onExtracted_) onExtracted_(path);
     return kNextEntry;
 }

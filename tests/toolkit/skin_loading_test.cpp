@@ -78,11 +78,10 @@ Bytes SolidRgbaPng(std::uint32_t w, std::uint32_t h, std::uint32_t rgba) {
 
 // The same PNG with its header claiming another size (and a CRC that matches it).
 Bytes WithClaimedSize(Bytes png, std::uint32_t w, std::uint32_t h) {
-    Bytes ihdr(png.begin() + 16, png.begin() + 29);
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
-        ihdr[4 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
-    }
+    Bytes ihdr;
+    PutBigEndian(ihdr, w);
+    PutBigEndian(ihdr, h);
+    ihdr.insert(ihdr.end(), png.begin() + 24, png.begin() + 29);  // depth, colour type and the rest as they were
     Bytes rebuilt(png.begin(), png.begin() + 8);
     AddChunk(rebuilt, "IHDR", ihdr);
     rebuilt.insert(rebuilt.end(), png.begin() + 33, png.end());
