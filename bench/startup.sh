@@ -39,6 +39,7 @@ wine=/usr/lib/wine/wine64
 measure() {
   local out start end
   out=$(mktemp)
+  wait_for_quiet
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$out" "$wine" "$@" </dev/null >/dev/null 2>&1
   end=$(date +%s%N)
@@ -46,6 +47,8 @@ measure() {
   rm -f "$out"
 }
 
+# shellcheck source=lib/quiet.sh
+source "$root/bench/lib/quiet.sh"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 measure "$trivial" >/dev/null                       # warm the file cache for both

@@ -28,12 +28,15 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d" DISPLAY=$(cat "$state/display")
 wine=/usr/lib/wine/wine64
 skin_win=$("$wine" winepath -w "$skin" 2>/dev/null)
 
+# shellcheck source=lib/quiet.sh
+source "$root/bench/lib/quiet.sh"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A wall total mem
 for _ in $(seq "$runs"); do
   for case in "skin 96" "plain 600 460" "skin 192" "plain 1200 920"; do
     set -- $case
+    wait_for_quiet
     if [ "$1" = skin ]; then out=$("$wine" "$bench" skin "$skin_win" "$2"); key="toolkit $2"
     else out=$("$wine" "$bench" plain "$2" "$3"); key="plain $2x$3"; fi
     read -r w t m <<<"$out"

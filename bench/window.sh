@@ -23,7 +23,9 @@ export WINEPREFIX=$state/prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
 export WINEDLLOVERRIDES="winemenubuilder.exe=d" DISPLAY=$(cat "$state/display")
 wine=/usr/lib/wine/wine64
 
-frame() { "$wine" "$timer" "$1" "$2" </dev/null 2>/dev/null | tr -d '\r'; }
+# shellcheck source=lib/quiet.sh
+source "$root/bench/lib/quiet.sh"
+frame() { wait_for_quiet; "$wine" "$timer" "$1" "$2" </dev/null 2>/dev/null | tr -d '\r'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 frame CDlgInstall "$installer" >/dev/null || true     # warm the file cache for both

@@ -3,6 +3,7 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/debug_output.h"
@@ -126,12 +127,15 @@ int ControlHost::TextAdvance(const std::wstring& text, std::size_t count, int fo
 
 void ControlHost::Render(std::uint32_t* pixels, int width, int height, const RECT* clip) {
     EnsureLayout();
+    // The pixels are ours: clearing them here is a memset, where GDI+ (Wine's at least)
+    // fills the bitmap pixel by pixel, which cost more than all of the drawing at 200 %.
+    RECT area{0, 0, width, height};
+    if (clip) IntersectRect(&area, &area, clip);
+    for (LONG y = area.top; y < area.bottom; ++y)
+        std::fill_n(pixels + static_cast<std::size_t>(y) * width + area.left, area.right - area.left, 0u);
     Gdiplus::Bitmap surface(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels));
     Gdiplus::Graphics g(&surface);
     if (clip) g.SetClip(Gdiplus::Rect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));
-    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    g.Clear(Gdiplus::Color(0, 0, 0, 0));
-    g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
     frame_ = FramePixels{pixels, width, height};
     root_->Paint(g);
     if (focusMark_ && focus_ && focus_->IsShown()) DrawFocusMark(g, focus_->Pos(), scale_);

@@ -73,6 +73,35 @@ struct SpngContextFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
+// A palette image, the usual form of a flat skin picture: its rows of indices go through a
+// table of premultiplied pixels, one lookup a pixel, where expanding to RGBA and then
+// premultiplying would take two passes over four times the bytes.
+int DecodeIndexedRows(spng_ctx* ctx, PixelImage& out) {
+    spng_plte palette{};
+    int rc = spng_get_plte(ctx, &palette);
+    if (rc) return rc;
+    spng_trns trns{};
+    if (spng_get_trns(ctx, &trns) != 0) trns.n_type3_entries = 0;
+    // Indices past the palette are an error the decoder does not check: they come out clear.
+    std::uint32_t table[256] = {};
+    for (std::uint32_t i = 0; i < palette.n_entries && i < 256; ++i) {
+        const spng_plte_entry& e = palette.entries[i];
+        const unsigned char rgba[4] = {e.red, e.green, e.blue,
+                                       static_cast<unsigned char>(i < trns.n_type3_entries ? trns.type3_alpha[i] : 255)};
+        PremultiplyRgba(rgba, &table[i], 1);
+    }
+    rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    if (rc) return rc;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(out.width));
+    for (int y = 0; y < out.height; ++y) {
+        rc = spng_decode_row(ctx, row.data(), row.size());
+        if (rc != 0 && !(rc == SPNG_EOI && y == out.height - 1)) return rc;
+        std::uint32_t* to = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+        for (int x = 0; x < out.width; ++x) to[x] = table[row[x]];
+    }
+    return 0;
+}
+
 bool DecodePng(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error) {
     auto fail = [&](const wchar_t* why, int code) {
         if (error) {
@@ -105,14 +134,18 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, PixelImage& out, std:
     int w = static_cast<int>(ihdr.width), h = static_cast<int>(ihdr.height);
     if (length != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return fail(L"does not decode", 0);
     if (!AllocatePixels(w, h, out)) return fail(L"is too large to hold", 0);
-    // Decoded straight into the pixels, then premultiplied in place: no second buffer.
-    auto* bytes = reinterpret_cast<unsigned char*>(out.pixels.data());
-    rc = spng_decode_image(ctx.get(), bytes, length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED && ihdr.bit_depth == 8 && ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+        rc = DecodeIndexedRows(ctx.get(), out);
+    } else {
+        // Decoded straight into the pixels, then premultiplied in place: no second buffer.
+        auto* bytes = reinterpret_cast<unsigned char*>(out.pixels.data());
+        rc = spng_decode_image(ctx.get(), bytes, length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        if (!rc) PremultiplyRgba(bytes, out.pixels.data(), out.pixels.size());
+    }
     // The image ends before the last pixel chunk's CRC is read: the chunks up to IEND are
     // read too, so a damaged file is refused, not drawn.
     if (!rc) rc = spng_decode_chunks(ctx.get());
     if (rc) return fail(L"does not decode", rc);
-    PremultiplyRgba(bytes, out.pixels.data(), out.pixels.size());
     return true;
 }
 

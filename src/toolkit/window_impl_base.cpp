@@ -219,14 +219,15 @@ void WindowImplBase::UpdateToolTip(POINT pt) {
 
 void WindowImplBase::ShowWindow(bool show, bool takeFocus) {
     if (!hwnd_) return;
-    // A layered window gets its frame before it is mapped: it appears drawn, and showing it
-    // needs no second frame (one is drawn then only if something changed meanwhile).
-    const bool layered = (GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-    if (show && layered) presentedForShow_ = Present();
+    // The frame is drawn once, here, right after the window is shown. A layered window stays
+    // invisible until its first UpdateLayeredWindow, so nothing empty is seen meanwhile; and
+    // under Wine a frame given to a window that is not yet mapped is copied to the display
+    // again when it is, which made the other order slower by 4 to 10 ms.
+    frameFollowsShow_ = show;
     ::ShowWindow(hwnd_, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
-    presentedForShow_ = false;
+    frameFollowsShow_ = false;
     if (!show) return;
-    if (!layered) Present();
+    Present();
     ScheduleAfterFirstFrame();
     // Wine hands a window's pixels to the display when its thread waits for messages; the
     // caller's work after this (the rest of the program's start) would hold the frame back
@@ -579,7 +580,7 @@ LRESULT WindowImplBase::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) 
             break;
         case WM_SHOWWINDOW:
             if (shadow_ && !wParam) shadow_->Update(hwnd_, RECT{}, 100, false);
-            if (wParam && !presentedForShow_) PostMessageW(hwnd_, RenderMessage(), 0, 0), renderPending_ = true;
+            if (wParam && !frameFollowsShow_) PostMessageW(hwnd_, RenderMessage(), 0, 0), renderPending_ = true;
             break;
         case WM_GETMINMAXINFO:
             if (host_) {

@@ -135,8 +135,8 @@ private:
     Control* toolTipFor_ = nullptr;
     bool tracking_ = false;
     bool renderPending_ = false;
-    // The frame was drawn for the show in progress: showing needs no second one.
-    bool presentedForShow_ = false;
+    // ShowWindow draws a frame right after showing: WM_SHOWWINDOW need not ask for one.
+    bool frameFollowsShow_ = false;
     // What the first frame does not wait for (the tooltip, the shadow): made once it is shown.
     enum class Extras { kNotYet, kScheduled, kMade } extras_ = Extras::kNotYet;
 };
