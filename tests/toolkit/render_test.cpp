@@ -246,3 +246,34 @@ TEST(Render, ShippedPackageAsTheBuildMakesIt) {
         }
     }
 }
+
+// A frame is the same whatever the buffer held before: the window draws into one buffer
+// again and again, and where the skin is translucent a leftover would show through. A
+// clipped frame changes only its clip.
+TEST(Render, AFrameDoesNotDependOnWhatItsBufferHeld) {
+    ZipBuilder zip;
+    zip.Add("Layout/Layout.xml", std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="200,100"><HorizontalLayout><Control bkcolor="#80FF0000" /><Control /></HorizontalLayout></Window>)"));
+    Rendered r(100, zip);
+    const Frame clean = r.Render();
+    ASSERT_TRUE(Near(clean.At(50, 50), 0x80FF0000u)) << Hex(clean.At(50, 50));
+    ASSERT_EQ(clean.At(150, 50), 0u);
+
+    const std::uint32_t garbage = 0xFF00FF00u;
+    Frame reused{std::vector<std::uint32_t>(clean.pixels.size(), garbage), clean.size};
+    r.host().Render(reused.pixels.data(), reused.size.cx, reused.size.cy);
+    EXPECT_TRUE(reused.pixels == clean.pixels) << "at 50,50: " << Hex(reused.At(50, 50)) << ", at 150,50: "
+                                               << Hex(reused.At(150, 50));
+
+    const RECT clip{60, 20, 160, 80};
+    Frame clipped{std::vector<std::uint32_t>(clean.pixels.size(), garbage), clean.size};
+    r.host().Render(clipped.pixels.data(), clipped.size.cx, clipped.size.cy, &clip);
+    int wrong = 0;
+    for (int y = 0; y < clean.size.cy; ++y)
+        for (int x = 0; x < clean.size.cx; ++x) {
+            const POINT p{x, y};
+            const std::size_t i = static_cast<std::size_t>(y) * clean.size.cx + x;
+            if (clipped.pixels[i] != (PtInRect(&clip, p) ? clean.pixels[i] : garbage)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
