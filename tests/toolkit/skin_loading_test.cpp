@@ -370,6 +370,9 @@ TEST(SkinLoading, PngTransparencyComesOutPremultiplied) {
         {"RGBA", MakePng(4, 1, 8, 6, rgbaRow), {0x80800000u, 0x00000000u, 0xFF0A141Eu, 0x4032190Du}},
         {"palette with tRNS", MakePng(3, 1, 8, 3, paletteRow, {{"PLTE", palette}, {"tRNS", transparency}}),
          {0x80808080u, 0x00000000u, 0xFF000000u}},
+        // Two rows; index 3 lies past the three-entry palette and comes out clear.
+        {"palette, two rows", MakePng(2, 2, 8, 3, Bytes{0, 0, 1, 0, 2, 3}, {{"PLTE", palette}, {"tRNS", transparency}}),
+         {0x80808080u, 0x00000000u, 0xFF000000u, 0x00000000u}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
