@@ -158,6 +158,9 @@ int wmain(int argc, wchar_t** argv) {
         ShowWindow(hwnd, SW_SHOW);
         UpdateWindow(hwnd);
         GdiFlush();
+        // Under Wine a window's pixels reach the display when its thread next waits for
+        // messages; the toolkit's ShowWindow ends with this wait, and so does this window.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
         end = Now();
         sinceStart = SinceProcessStart();
         DestroyWindow(hwnd);
