@@ -5,7 +5,7 @@
 //   toolkit_bench plain <width> <height>    a plain Win32 window of that size, first WM_PAINT
 //   toolkit_bench phases <skin.zip> <dpi>   where the toolkit's start goes, one line per phase:
 //                                           "<phase> <ms>" (COM and GDI+ start, package,
-//                                           layout file, control tree, layout, images, frames)
+//                                           layout file, control tree, layout, background, frames)
 #include <windows.h>
 
 #include <psapi.h>
@@ -61,8 +61,8 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // The start of a skinned window taken apart, each phase timed on its own, in the order a
-// window goes through them (the images the first view draws are loaded before its first
-// frame here, so that frame's time is the drawing alone).
+// window goes through them (the background is decoded before the first frame here, so that
+// frame's time is the rest: the SVG cells it draws, rasterised, and the drawing itself).
 int Phases(const wchar_t* skinPath, int dpi) {
     double t = Now();
     auto phase = [&t](const char* name) {
@@ -98,13 +98,9 @@ int Phases(const wchar_t* skinPath, int dpi) {
         const int scale = host.ScalePercent();
         for (const wchar_t* png : {L"Image/BkViewInit.png"}) host.Images().Get(png, scale);
         phase("PNG background decode");
-        for (const wchar_t* svg : {L"Image/BtnInstall.svg", L"Image/CheckLicence.svg", L"Image/BkPath.svg",
-                                   L"Image/BtnSelectPath.svg", L"Image/BtnMin.svg", L"Image/BtnClose.svg"})
-            host.Images().Get(svg, scale);
-        phase("SVG sprites rasterised");
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
         host.Render(pixels.data(), size.cx, size.cy);
-        phase("first frame drawn (text, images)");
+        phase("first frame drawn (SVG cells, text)");
         host.Render(pixels.data(), size.cx, size.cy);
         phase("second frame drawn");
     }

@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -149,35 +150,55 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, PixelImage& out, std:
     return true;
 }
 
-}  // namespace
+struct SvgDelete {
+    void operator()(NSVGimage* image) const { nsvgDelete(image); }
+};
+using SvgShapes = std::unique_ptr<NSVGimage, SvgDelete>;
 
-bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error) {
+SvgShapes ParseSvg(const std::vector<std::uint8_t>& bytes, std::wstring* error) {
     // nanosvg parses in place and needs a terminated copy.
-    std::vector<char> text(data, data + size);
+    std::vector<char> text(bytes.begin(), bytes.end());
     text.push_back('\0');
-    NSVGimage* image = nsvgParse(text.data(), "px", 96.0f);
-    if (!image) { if (error) *error = L"is not SVG"; return false; }
+    SvgShapes image(nsvgParse(text.data(), "px", 96.0f));
+    if (!image && error) *error = L"is not SVG";
+    return image;
+}
+
+// The picture's size at the scale; false for one that is empty, negative or absurd.
+bool SvgExtent(const NSVGimage& image, int scalePercent, ImageExtent& out) {
     float scale = static_cast<float>(scalePercent) / 100.0f;
-    float fw = image->width * scale, fh = image->height * scale;
+    float fw = image.width * scale, fh = image.height * scale;
     // NaN fails both comparisons, so it is refused with the rest.
-    if (!(fw >= 1.0f && fh >= 1.0f && fw <= ImageCache::kMaxImageSide && fh <= ImageCache::kMaxImageSide)) {
-        nsvgDelete(image);
-        if (error) *error = L"has an empty, negative or absurd size";
-        return false;
-    }
-    int w = static_cast<int>(std::lround(fw)), h = static_cast<int>(std::lround(fh));
+    if (!(fw >= 1.0f && fh >= 1.0f && fw <= ImageCache::kMaxImageSide && fh <= ImageCache::kMaxImageSide)) return false;
+    out.width = static_cast<int>(std::lround(fw));
+    out.height = static_cast<int>(std::lround(fh));
+    out.scaled = true;
+    return true;
+}
+
+// Rasterises the part (in pixels of the picture at the scale) alone: the shapes are moved so
+// that the part's corner lies at the origin, and only its pixels are drawn.
+bool RasteriseSvgPart(const NSVGimage& image, int scalePercent, const RECT& part, PixelImage& out, std::wstring* error) {
+    int w = part.right - part.left, h = part.bottom - part.top;
     std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
     NSVGrasterizer* rast = nsvgCreateRasterizer();
-    if (!rast) { nsvgDelete(image); if (error) *error = L"cannot be rasterised"; return false; }
-    nsvgRasterize(rast, image, 0, 0, scale, rgba.data(), w, h, w * 4);
+    if (!rast) { if (error) *error = L"cannot be rasterised"; return false; }
+    nsvgRasterize(rast, const_cast<NSVGimage*>(&image), static_cast<float>(-part.left), static_cast<float>(-part.top),
+                  static_cast<float>(scalePercent) / 100.0f, rgba.data(), w, h, w * 4);
     nsvgDeleteRasterizer(rast);
-    nsvgDelete(image);
-
     if (!AllocatePixels(w, h, out)) { if (error) *error = L"is too large to hold"; return false; }
     // nanosvg writes straight RGBA; GDI+ wants premultiplied BGRA.
     PremultiplyRgba(rgba.data(), out.pixels.data(), out.pixels.size());
     return true;
 }
+
+void DebugNotDrawn(const std::string& entry, std::wstring why) {
+    // Read() names the entry in its reason; the decoders do not.
+    if (why.rfind(L"\"", 0) != 0) why = L"\"" + platform::Utf8ToWide(entry) + L"\" " + why;
+    platform::DebugLine(L"image not drawn: %s\r\n", why.c_str());
+}
+
+}  // namespace
 
 bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error) {
     if (size == 0 || size > 0x7FFFFFFF) { if (error) *error = L"is empty"; return false; }
@@ -222,48 +243,116 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, s
     return ok;
 }
 
+// One picture at one scale: a bitmap decoded whole, or an SVG's shapes, drawn whole or by
+// parts when asked.
+struct ImageCache::Picture {
+    std::string entry;
+    ImageExtent extent;
+    std::unique_ptr<LoadedImage> whole;  // a bitmap's pixels; an SVG's once asked for whole
+    SvgShapes svg;
+    std::map<std::array<LONG, 4>, std::unique_ptr<LoadedImage>> parts;
+};
+
 ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package) : package_(std::move(package)) {}
 ImageCache::~ImageCache() = default;
 
-const LoadedImage* ImageCache::Get(const std::wstring& file, int scalePercent) {
+ImageCache::Picture* ImageCache::Find(const std::wstring& file, int scalePercent) {
     auto key = std::make_pair(file, scalePercent);
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(key, Load(platform::WideToUtf8(file), scalePercent)).first;
-    return it->second && it->second->bitmap ? it->second.get() : nullptr;
+    return it->second.get();
 }
 
-std::unique_ptr<LoadedImage> ImageCache::Load(const std::string& path, int scalePercent) {
-    if (!package_) return nullptr;
+const ImageExtent* ImageCache::Extent(const std::wstring& file, int scalePercent) {
+    Picture* picture = Find(file, scalePercent);
+    return picture ? &picture->extent : nullptr;
+}
+
+namespace {
+
+// A part of an SVG picture as a cached image; one without pixels when it cannot be drawn
+// (a debug line says why), so that it is not tried again on every frame.
+std::unique_ptr<LoadedImage> RasterisedPart(const NSVGimage& svg, const std::string& entry, int scalePercent,
+                                            const RECT& part) {
     auto image = std::make_unique<LoadedImage>();
+    PixelImage pixels;
+    std::wstring why;
+    if (RasteriseSvgPart(svg, scalePercent, part, pixels, &why)) {
+        image->pixels = std::move(pixels.pixels);  // the buffer moves: the bitmap still points at it
+        image->width = pixels.width;
+        image->height = pixels.height;
+        image->bitmap = std::move(pixels.bitmap);
+    } else {
+        DebugNotDrawn(entry, why);
+    }
+    image->origin = POINT{part.left, part.top};
+    image->scaled = true;
+    image->entry = entry;
+    return image;
+}
+
+}  // namespace
+
+const LoadedImage* ImageCache::Get(const std::wstring& file, int scalePercent) {
+    Picture* picture = Find(file, scalePercent);
+    if (!picture) return nullptr;
+    // Only an SVG comes here without its pixels.
+    if (!picture->whole)
+        picture->whole = RasterisedPart(*picture->svg, picture->entry, scalePercent,
+                                        RECT{0, 0, picture->extent.width, picture->extent.height});
+    return picture->whole->bitmap ? picture->whole.get() : nullptr;
+}
+
+const LoadedImage* ImageCache::GetPart(const std::wstring& file, int scalePercent, const RECT& part) {
+    Picture* picture = Find(file, scalePercent);
+    if (!picture) return nullptr;
+    RECT all{0, 0, picture->extent.width, picture->extent.height};
+    if (!picture->svg || picture->whole || EqualRect(&part, &all)) return Get(file, scalePercent);
+    RECT inside{};
+    if (!IntersectRect(&inside, &part, &all)) return nullptr;
+    auto& slot = picture->parts[{inside.left, inside.top, inside.right, inside.bottom}];
+    if (!slot) slot = RasterisedPart(*picture->svg, picture->entry, scalePercent, inside);
+    return slot->bitmap ? slot.get() : nullptr;
+}
+
+std::unique_ptr<ImageCache::Picture> ImageCache::Load(const std::string& path, int scalePercent) {
+    if (!package_) return nullptr;
+    auto picture = std::make_unique<Picture>();
     std::vector<std::uint8_t> bytes;
     std::wstring why;
-    PixelImage pixels;
     if (EndsWithNoCase(path, ".svg")) {
-        image->entry = path;
-        if (package_->Read(path, bytes, &why)) RasteriseSvg(bytes.data(), bytes.size(), scalePercent, pixels, &why);
+        picture->entry = path;
+        if (package_->Read(path, bytes, &why)) {
+            picture->svg = ParseSvg(bytes, &why);
+            if (picture->svg && SvgExtent(*picture->svg, scalePercent, picture->extent)) return picture;
+            if (picture->svg) why = L"has an empty, negative or absurd size";
+        }
+        DebugNotDrawn(picture->entry, why);
+        return nullptr;
+    }
+    auto image = std::make_unique<LoadedImage>();
+    std::string variant = VariantName(path, scalePercent);
+    if (scalePercent != 100 && package_->Contains(variant)) {
+        image->entry = variant;
         image->scaled = true;
     } else {
-        std::string variant = VariantName(path, scalePercent);
-        if (scalePercent != 100 && package_->Contains(variant)) {
-            image->entry = variant;
-            image->scaled = true;
-        } else {
-            image->entry = path;
-        }
-        if (package_->Read(image->entry, bytes, &why)) DecodeBitmap(bytes.data(), bytes.size(), pixels, &why);
+        image->entry = path;
+    }
+    PixelImage pixels;
+    if (package_->Read(image->entry, bytes, &why)) DecodeBitmap(bytes.data(), bytes.size(), pixels, &why);
+    if (!pixels.bitmap) {
+        DebugNotDrawn(image->entry, why);
+        return nullptr;
     }
     // The vector's buffer moves with it, so the bitmap still points at it.
     image->pixels = std::move(pixels.pixels);
     image->width = pixels.width;
     image->height = pixels.height;
     image->bitmap = std::move(pixels.bitmap);
-    if (!image->bitmap) {
-        // Read() names the entry in its reason; the decoders do not.
-        if (why.rfind(L"\"", 0) != 0) why = L"\"" + platform::Utf8ToWide(image->entry) + L"\" " + why;
-        platform::DebugLine(L"image not drawn: %s\r\n", why.c_str());
-        return nullptr;
-    }
-    return image;
+    picture->entry = image->entry;
+    picture->extent = ImageExtent{image->width, image->height, image->scaled};
+    picture->whole = std::move(image);
+    return picture;
 }
 
 }  // namespace toolkit

@@ -26,8 +26,15 @@ struct LoadedImage {
     std::vector<std::uint32_t> pixels;        // premultiplied BGRA, width x height
     int width = 0, height = 0;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;  // over pixels, 32-bit premultiplied ARGB
+    POINT origin{0, 0};                       // where these pixels lie in the whole picture
     bool scaled = false;                      // drawn for the scale (a variant or an SVG)
     std::string entry;                        // the package entry it came from
+};
+
+// A picture's size at a scale, known before any of it is drawn.
+struct ImageExtent {
+    int width = 0, height = 0;
+    bool scaled = false;  // drawn for the scale (a variant or an SVG)
 };
 
 class ImageCache {
@@ -39,18 +46,24 @@ public:
     ~ImageCache();
 
     // Null when the file is missing or does not decode (a debug line says which, once).
+    const ImageExtent* Extent(const std::wstring& file, int scalePercent);
+    // The whole picture at the scale.
     const LoadedImage* Get(const std::wstring& file, int scalePercent);
+    // Pixels that hold `part`, a rectangle of the picture at the scale (their origin says
+    // where they lie): a bitmap whole, an SVG's part alone. Skin SVGs are sprites of state
+    // cells and a window draws one cell of each; rasterising the whole sprite cost several
+    // times as much, at 200 % about as much as the rest of the first frame's drawing.
+    const LoadedImage* GetPart(const std::wstring& file, int scalePercent, const RECT& part);
     std::size_t LoadedCount() const { return cache_.size(); }
 
 private:
-    std::unique_ptr<LoadedImage> Load(const std::string& path, int scalePercent);
+    struct Picture;
+    Picture* Find(const std::wstring& file, int scalePercent);
+    std::unique_ptr<Picture> Load(const std::string& path, int scalePercent);
     std::shared_ptr<const SkinPackage> package_;
-    std::map<std::pair<std::wstring, int>, std::unique_ptr<LoadedImage>> cache_;
+    std::map<std::pair<std::wstring, int>, std::unique_ptr<Picture>> cache_;
 };
 
-// Rasterises SVG text at scale/100 of its own size into premultiplied pixels. False, with a
-// reason, for text that is not SVG or whose size is empty, negative or absurd.
-bool RasteriseSvg(const std::uint8_t* data, std::size_t size, int scalePercent, PixelImage& out, std::wstring* error);
 // Decodes PNG, JPEG, BMP or GIF bytes into premultiplied pixels. False, with a reason, for
 // bytes that do not decode, whose size is empty or absurd, or that are cut short.
 bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, std::wstring* error);

@@ -57,12 +57,11 @@ void AddRoundRect(Gdiplus::GraphicsPath& path, const RECT& rc, int ew, int eh) {
 
 bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& image, const RECT& rc, int scale,
                    const FramePixels* frame) {
-    const LoadedImage* loaded = images.Get(image.file, scale);
-    if (!loaded) return false;
-    Gdiplus::Bitmap* bmp = loaded->bitmap.get();
-    int iw = static_cast<int>(bmp->GetWidth()), ih = static_cast<int>(bmp->GetHeight());
+    const ImageExtent* extent = images.Extent(image.file, scale);
+    if (!extent) return false;
+    int iw = extent->width, ih = extent->height;
     RECT src{0, 0, iw, ih};
-    if (auto s = image.SourceAt(scale, loaded->scaled)) {
+    if (auto s = image.SourceAt(scale, extent->scaled)) {
         src = RECT{std::max(0L, s->left), std::max(0L, s->top), std::min<LONG>(iw, s->right), std::min<LONG>(ih, s->bottom)};
     }
     RECT dst = rc;
@@ -73,6 +72,10 @@ bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& im
     int sw = src.right - src.left, sh = src.bottom - src.top;
     int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
+    const LoadedImage* loaded = images.GetPart(image.file, scale, src);
+    if (!loaded) return false;
+    OffsetRect(&src, -loaded->origin.x, -loaded->origin.y);
+    Gdiplus::Bitmap* bmp = loaded->bitmap.get();
 
     bool exact = sw == dw && sh == dh;
     if (frame && frame->pixels && exact && !image.mask && image.fade >= 255 && g.IsClipEmpty() == FALSE) {

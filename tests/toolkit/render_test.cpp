@@ -277,3 +277,51 @@ TEST(Render, AFrameDoesNotDependOnWhatItsBufferHeld) {
         }
     EXPECT_EQ(wrong, 0);
 }
+
+// An SVG cell is rasterised on its own, not as part of its whole sprite: its pixels are the
+// same (to rounding) as those of the whole picture in its place, at every scale, for the shipped pictures
+// (rounded corners, strokes, paths) and for parts that cut through shapes.
+TEST(Render, AnSvgPartDrawnAloneMatchesTheWholePicture) {
+    const Bytes bytes = ShippedPackageAsBuilt();
+    ASSERT_FALSE(bytes.empty());
+    for (int scale : kScales) {
+        SCOPED_TRACE(scale);
+        Rendered r(scale, bytes);
+        toolkit::ImageCache& images = r.host().Images();
+        for (const wchar_t* file : {L"Image/BtnInstall.svg", L"Image/BkPath.svg", L"Image/CheckLicence.svg"}) {
+            SCOPED_TRACE(std::string(file, file + wcslen(file)));
+            const toolkit::ImageExtent* extent = images.Extent(file, scale);
+            ASSERT_NE(extent, nullptr);
+            const int w = extent->width, h = extent->height;
+            std::vector<RECT> parts;
+            for (int i = 0; i < 4; ++i) parts.push_back(RECT{w * i / 4, 0, w * (i + 1) / 4, h});
+            parts.push_back(RECT{w / 3 + 1, h / 4, w / 2 + 3, h - 1});
+            std::vector<const toolkit::LoadedImage*> alone;
+            for (const RECT& part : parts) {
+                alone.push_back(images.GetPart(file, scale, part));
+                ASSERT_NE(alone.back(), nullptr);
+                EXPECT_EQ(alone.back()->origin.x, part.left);
+                EXPECT_EQ(alone.back()->origin.y, part.top);
+                ASSERT_EQ(alone.back()->width, part.right - part.left);
+                ASSERT_EQ(alone.back()->height, part.bottom - part.top);
+            }
+            const toolkit::LoadedImage* whole = images.Get(file, scale);
+            ASSERT_NE(whole, nullptr);
+            ASSERT_EQ(whole->width, w);
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const RECT& part = parts[i];
+                int differ = 0;
+                for (int y = 0; y < alone[i]->height; ++y)
+                    for (int x = 0; x < alone[i]->width; ++x) {
+                        std::uint32_t a = alone[i]->pixels[static_cast<std::size_t>(y) * alone[i]->width + x];
+                        std::uint32_t b = whole->pixels[static_cast<std::size_t>(y + part.top) * w + x + part.left];
+                        // Moving the shapes changes float rounding: an edge pixel may differ by 2.
+                        if (!Near(a, b, 2)) ++differ;
+                    }
+                EXPECT_EQ(differ, 0) << "part " << part.left << "," << part.top << "," << part.right << "," << part.bottom;
+            }
+            // Once the whole picture is drawn, its parts come from it.
+            EXPECT_EQ(images.GetPart(file, scale, RECT{1, 1, 3, 3}), whole);
+        }
+    }
+}
