@@ -1,6 +1,6 @@
-# Sourced by the start-up and window benchmarks. A Wine program that exits leaves the wineserver and the
-# X server tens of milliseconds of work (its windows, its process), which lands on whatever
-# runs next: measured back to back, a run after the plain window started about 25 ms later
+# Sourced by the start-up and window benchmarks. A Wine program that exits leaves the
+# wineserver and the X server tens of milliseconds of work (its windows, its process), which
+# lands on whatever runs next: measured back to back, a run after the plain window started about 25 ms later
 # than a run after the skinned one, so the order of the runs showed up in their ratio.
 #
 # wait_for_quiet: returns once the wineserver and Xvfb have used no processor time for
