@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
-runs=${BENCH_RUNS:-9}
+runs=${BENCH_RUNS:-15}
 # The shipped skin package as the installer carries it (skin_package() in
 # cmake/SkinImages.cmake: resources/skin with its pictures rendered at every scale).
 cmake --build "$build" --target toolkit_bench skin_resources_skin >/dev/null
@@ -50,8 +50,12 @@ printf '%-24s %16s %22s %16s\n' "" "window ms" "process start ms" "peak added Ki
 for k in "toolkit 96" "plain 600x460" "toolkit 192" "plain 1200x920"; do
   printf '%-24s %16s %22s %16s\n' "$k" "$(get "${wall[$k]}")" "$(get "${total[$k]}")" "$(get "${mem[$k]}")"
 done
-# The goal compares what a user waits for: from the process start to the first frame.
+# The goal compares what a user waits for: from the process start to the first frame. The
+# window alone (skin in memory, or window creation, to the frame) is printed beside it.
 awk -v t="$(get "${total[toolkit 96]}")" -v p="$(get "${total[plain 600x460]}")" \
   'BEGIN { printf "%-24s %15.2fx   (goal: under 1.50x)\n", "toolkit / plain, 100 %", t / p }'
 awk -v t="$(get "${total[toolkit 192]}")" -v p="$(get "${total[plain 1200x920]}")" -v w="$(get "${wall[toolkit 192]}")" \
   'BEGIN { printf "%-24s %15.2fx   (goal: skin to frame under 150 ms at 200 %%: %s ms)\n", "toolkit / plain, 200 %", t / p, w }'
+awk -v t="$(get "${wall[toolkit 96]}")" -v p="$(get "${wall[plain 600x460]}")" -v u="$(get "${wall[toolkit 192]}")" \
+  -v q="$(get "${wall[plain 1200x920]}")" \
+  'BEGIN { printf "%-24s %15.2fx at 100 %%, %.2fx at 200 %%\n", "window alone", t / p, u / q }'
