@@ -45,7 +45,8 @@ public:
     explicit ImageCache(std::shared_ptr<const SkinPackage> package);
     ~ImageCache();
 
-    // Null when the file is missing or does not decode (a debug line says which, once).
+    // Each of these gives null when the file is missing or does not decode (a debug line
+    // says which, once). The picture's size at the scale:
     const ImageExtent* Extent(const std::wstring& file, int scalePercent);
     // The whole picture at the scale.
     const LoadedImage* Get(const std::wstring& file, int scalePercent);
