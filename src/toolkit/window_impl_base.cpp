@@ -227,8 +227,7 @@ void WindowImplBase::ShowWindow(bool show, bool takeFocus) {
     ::ShowWindow(hwnd_, show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
     frameFollowsShow_ = false;
     if (!show) return;
-    Present();
-    ScheduleAfterFirstFrame();
+    Present();  // schedules the tooltip and the shadow
     // Wine hands a window's pixels to the display when its thread waits for messages; the
     // caller's work after this (the rest of the program's start) would hold the frame back
     // until its end. A wait for nothing, that does not wait, hands it over now.
@@ -351,13 +350,13 @@ bool WindowImplBase::RenderToBitmap(std::vector<std::uint32_t>& pixels, SIZE& si
     return true;
 }
 
-bool WindowImplBase::Present() {
+void WindowImplBase::Present() {
     renderPending_ = false;
-    if (!hwnd_ || !host_) return false;
+    if (!hwnd_ || !host_) return;
     RECT client{};
     GetClientRect(hwnd_, &client);
     SIZE size{client.right, client.bottom};
-    if (!frame_->Ensure(size)) return false;
+    if (!frame_->Ensure(size)) return;
     GdiFlush();
     host_->Render(frame_->pixels, size.cx, size.cy);
     if (GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_LAYERED) {
@@ -374,8 +373,7 @@ bool WindowImplBase::Present() {
         ReleaseDC(hwnd_, dc);
     }
     ValidateRect(hwnd_, nullptr);
-    ScheduleAfterFirstFrame();  // a window shown by other means than ShowWindow
-    return true;
+    ScheduleAfterFirstFrame();
 }
 
 void WindowImplBase::UpdateShadow() {

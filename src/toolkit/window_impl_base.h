@@ -108,7 +108,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool RegisterWindowClass();
     LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
-    bool Present();  // false when no frame could be drawn
+    void Present();  // draws the frame and hands it to the window; schedules the extras once
     void OnDpiChanged(int dpi, const RECT* suggested);
     void UpdateImeWindow();
     void UpdateShadow();
