@@ -1,22 +1,30 @@
 // Running the uninstaller from a copy. A running program's file cannot be deleted, so the
 // uninstaller that the user starts from the install folder copies itself and its two
-// scripts into a new folder of its own under the temporary folder, starts that copy with
-// the install folder as an argument, and ends; the copy does the uninstall and removes
-// itself at the end.
+// scripts into a new folder of its own, starts that copy with the install folder as an
+// argument, and ends; the copy does the uninstall and removes itself at the end.
 //
-// The folder is created new, under a name nobody can know in advance: no library or file
-// anyone planted can be in it when the copy starts. A temporary folder too long to start a
-// program from gives way to the Windows folder's.
+// Both run with administrator rights, so the copy's folder is where no program without them
+// can write, rename or replace anything: a new folder under the Windows folder's own Temp
+// (where ordinary users may create, but not delete or rename what others made), owned by
+// Administrators, with rights for SYSTEM and Administrators only and none inherited. Its name
+// is a new GUID and must not exist yet; each file is written new and never through a name
+// that is already taken (a planted file may be a link to someone else's). The uninstaller
+// vouches for what it wrote: the SHA-256 of the program and of both scripts go on the copy's
+// command line, the program is checked through the handle that keeps it from being changed
+// until the copy ends, and the copy checks each script as it loads it.
 //
 // The copy cannot delete its own running file. It inherits a handle of its program from the
 // uninstaller that started it, opened for deletion when the last handle closes: when the
 // copy ends, its program goes. The program (for where that cannot work) and the folder, which
-// holds the program until the copy's very end, are scheduled for deletion at the next restart.
+// holds the program until the copy's very end, are scheduled for deletion at the next
+// restart; no program without administrator rights can put a link in their place.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "uninstall/vouched_files.h"
 
 namespace uninstall {
 
@@ -28,11 +36,27 @@ inline constexpr wchar_t kUninstallScriptFile[] = L"Uninst.dar1";
 std::wstring OwnProgramPath();
 std::wstring OwnFolder();
 
+// The folder the private copies' folders are made in: the Windows folder's Temp, with its
+// trailing backslash; "" when unknown.
+std::wstring PrivateFolderBase();
+
+// The descriptor every private copy's folder is made with, in SDDL.
+inline constexpr wchar_t kPrivateFolderSddl[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+enum class CopyStart {
+    kStarted,
+    kNotMade,     // the folder, a file or the process could not be made (a name was taken)
+    kNotVouched,  // the program in the folder is not the one written there
+};
+
 // Copies this program and the scripts beside it into a new private folder and starts the
 // copy with the command line tail extraArguments (the install folder and the switches it
-// must keep) plus the handle of this process, which the copy waits on before it touches
-// the install folder. False (after a debug line) when any step fails.
-bool StartPrivateCopy(const std::wstring& extraArguments);
+// must keep), the digests of what was written, and the handle of this process, which the
+// copy waits on before it touches the install folder. A debug line names each failure.
+CopyStart StartPrivateCopy(const std::wstring& extraArguments);
+
+// In the copy: whether this program's file is the one vouched for.
+bool ProgramIsVouched(const VouchedFiles& vouched);
 
 // In the copy: waits until the uninstaller that started it has ended (its handle value
 // came on the command line), at most timeoutMs.

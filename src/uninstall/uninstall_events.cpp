@@ -16,6 +16,7 @@
 #include "uninstall/uninstall_exit_codes.h"
 #include "uninstall/uninstall_instance.h"
 #include "uninstall/uninstall_page.h"
+#include "uninstall/vouched_files.h"
 
 namespace uninstall {
 namespace {
@@ -23,25 +24,23 @@ namespace {
 constexpr UINT kInformation = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr UINT kStop = MB_OK | MB_ICONSTOP | MB_SETFOREGROUND;
 
-bool LoadFile(const std::wstring& path, const char* chunkName) {
-    HANDLE raw = CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    platform::UniqueHandle file(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
-    LARGE_INTEGER size = {};
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 64 * 1024 * 1024) {
+// Runs the script at path; with a digest, only when the bytes read (the very bytes run)
+// match it.
+ScriptsLoad LoadFile(const std::wstring& path, const char* chunkName, const Sha256* digest) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
         platform::DebugLine(L"uninstall script missing: %s\r\n", path.c_str());
-        return false;
+        return ScriptsLoad::kMissing;
     }
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()) {
-        platform::DebugLine(L"uninstall script unreadable: %s\r\n", path.c_str());
-        return false;
+    if (digest && !HashMatches(bytes, *digest)) {
+        platform::DebugLine(L"uninstall script is not the one vouched for: %s\r\n", path.c_str());
+        return ScriptsLoad::kNotVouched;
     }
     if (!script::ORVScriptEngine::Instance().DoBuffer(bytes.data(), bytes.size(), chunkName)) {
         platform::DebugLine(L"uninstall script does not load: %s\r\n", path.c_str());
-        return false;
+        return ScriptsLoad::kMissing;
     }
-    return true;
+    return ScriptsLoad::kLoaded;
 }
 
 std::wstring ProductName() {
@@ -68,9 +67,14 @@ std::wstring RefusalText(FolderVerdict verdict, const std::wstring& stored) {
 
 }  // namespace
 
-bool LoadUninstallScripts(const std::wstring& folder) {
-    return LoadFile(folder + L"\\" + kSettingsScriptFile, "Uninst.dar0") &&
-           LoadFile(folder + L"\\" + kUninstallScriptFile, "Uninst.dar1");
+ScriptsLoad LoadUninstallScripts(const std::wstring& folder, const VouchedFiles* vouched) {
+    ScriptsLoad settings = LoadFile(folder + L"\\" + kSettingsScriptFile, "Uninst.dar0", vouched ? &vouched->settings : nullptr);
+    if (settings != ScriptsLoad::kLoaded) return settings;
+    return LoadFile(folder + L"\\" + kUninstallScriptFile, "Uninst.dar1", vouched ? &vouched->script : nullptr);
+}
+
+void TellNotVouched(bool headless) {
+    Tell(headless, L"卸载程序副本的文件与启动它的卸载程序所核实的不一致，卸载已取消。未做任何更改。", kStop);
 }
 
 void TellScriptsMissing(bool headless) {
@@ -87,9 +91,24 @@ void TellAnotherUninstallRuns(bool headless) {
 
 int RunUninstallEvents(const UninstallSwitches& switches) {
     script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
-    if (!LoadUninstallScripts(OwnFolder())) {
-        TellScriptsMissing(switches.silent);
-        return platform::kExitScriptsNotLoaded;
+    // The private copy runs only what the uninstaller that started it vouched for. A copy of
+    // the uninstaller run by hand from a folder of someone's choosing checks what it is given.
+    VouchedFiles vouched;
+    const bool checked = !switches.vouched.empty() || IsPrivateCopy();
+    if (checked && (!ParseVouched(switches.vouched, vouched) || !ProgramIsVouched(vouched))) {
+        platform::DebugLine(L"uninstall program is not the one vouched for: %s\r\n", OwnProgramPath().c_str());
+        TellNotVouched(switches.silent);
+        return kExitNotVouched;
+    }
+    switch (LoadUninstallScripts(OwnFolder(), checked ? &vouched : nullptr)) {
+        case ScriptsLoad::kLoaded:
+            break;
+        case ScriptsLoad::kNotVouched:
+            TellNotVouched(switches.silent);
+            return kExitNotVouched;
+        case ScriptsLoad::kMissing:
+            TellScriptsMissing(switches.silent);
+            return platform::kExitScriptsNotLoaded;
     }
     const bool headless = RunsHeadless(switches);
     // Before any event: a second uninstall would run the same removal over the first one's.

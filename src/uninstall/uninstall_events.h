@@ -6,12 +6,23 @@
 #include <string>
 
 #include "uninstall/uninstall_switches.h"
+#include "uninstall/vouched_files.h"
 
 namespace uninstall {
 
-// Runs the settings script, then the uninstall script, from folder; false (after a debug
-// line naming the file) when either is missing or does not load.
-bool LoadUninstallScripts(const std::wstring& folder);
+enum class ScriptsLoad {
+    kLoaded,
+    kMissing,     // missing, unreadable, or does not load
+    kNotVouched,  // its bytes are not those vouched for: it was not run
+};
+
+// Runs the settings script, then the uninstall script, from folder, each only when its bytes
+// match what vouched holds (when given); a debug line names the file that stopped it.
+ScriptsLoad LoadUninstallScripts(const std::wstring& folder, const VouchedFiles* vouched);
+
+// Says that the private copy's files are not those vouched for and nothing was changed, in a
+// box unless the run is headless.
+void TellNotVouched(bool headless);
 
 // Says that the scripts are missing or broken, in a box unless the run is headless.
 void TellScriptsMissing(bool headless);

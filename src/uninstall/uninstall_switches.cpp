@@ -15,6 +15,7 @@ UninstallSwitches ReadUninstallSwitches(const app::CommandLineArgs& args) {
     switches.silent = args.Has(L"Silent") || common.unattended;
     args.Get(L"Folder", switches.installFolder);
     args.Get(L"WaitFor", switches.waitFor);
+    args.Get(L"Vouched", switches.vouched);
     return switches;
 }
 

@@ -32,7 +32,7 @@ bool StartLog(const UninstallSwitches& switches) {
 // hands the work to a private copy and ends, so that its own file can be deleted.
 int StartCopy(const UninstallSwitches& switches) {
     const std::wstring folder = OwnFolder();
-    if (!LoadUninstallScripts(folder)) {
+    if (LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
     }
@@ -43,11 +43,17 @@ int StartCopy(const UninstallSwitches& switches) {
         return kExitAnotherUninstallRuns;
     }
     platform::ScopedCoInitialize com;  // the private folder's name is a GUID
-    if (!StartPrivateCopy(ArgumentsForCopy(switches, folder))) {
-        KT_LOG("the uninstaller's private copy could not be started");
-        return kExitUninstallNotStarted;
+    switch (StartPrivateCopy(ArgumentsForCopy(switches, folder))) {
+        case CopyStart::kStarted:
+            return platform::kExitOk;
+        case CopyStart::kNotVouched:
+            KT_LOG("the uninstaller's private copy was changed before it could start");
+            return kExitNotVouched;
+        case CopyStart::kNotMade:
+            break;
     }
-    return platform::kExitOk;
+    KT_LOG("the uninstaller's private copy could not be started");
+    return kExitUninstallNotStarted;
 }
 
 }  // namespace
@@ -72,7 +78,8 @@ int RunUninstaller(HINSTANCE) {
     WaitForStarter(switches.waitFor, kStarterEndMs);
     int exitCode = RunUninstallEvents(switches);
     KT_LOG("uninstall finished: exit code {}", exitCode);
-    RemovePrivateCopy();
+    // A copy whose files are not those vouched for touches nothing, its own folder included.
+    if (exitCode != kExitNotVouched) RemovePrivateCopy();
     return exitCode;
 }
 

@@ -407,11 +407,13 @@ TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstal
     }
     log = TodaysLog(temp);
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
-    std::vector<std::wstring> copies;
-    for (const auto& entry : fs::directory_iterator(temp))
-        if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.push_back(entry.path().wstring());
-    ASSERT_EQ(copies.size(), 1u) << "the uninstaller's private copy ran from the temporary folder";
-    EXPECT_TRUE(testsupport::DeletedAtRestart(copies[0])) << Narrow(copies[0]);
+    // The private copy ran from the Windows folder's Temp, whatever the temporary folder is.
+    const std::string started = "uninstaller's copy started from ";
+    const size_t at = log.find(started);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string copy = log.substr(at + started.size(), log.find_first_of(",\r\n", at + started.size()) - at - started.size());
+    EXPECT_NE(copy.find("\\Temp\\Uninst{"), std::string::npos) << copy;
+    EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring())) << copy;
     EXPECT_FALSE(fs::exists(folder + L"\\" + kMainExe)) << log;
     EXPECT_FALSE(fs::exists(desktopLink));
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));

@@ -57,9 +57,9 @@ std::string Body(const std::string& request) {
     return cut == std::string::npos ? std::string() : request.substr(cut + 4);
 }
 
-// Whether window belongs to the uninstaller's private copy in the test's temporary folder
-// (the uninstaller this test starts hands its work to that copy and ends).
-bool OfPrivateCopyIn(HWND window, const std::wstring& temp) {
+// Whether window belongs to an uninstaller's private copy in the Windows folder's Temp (the
+// uninstaller this test starts hands its work to that copy and ends).
+bool OfPrivateCopy(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -68,7 +68,9 @@ bool OfPrivateCopyIn(HWND window, const std::wstring& temp) {
     DWORD size = MAX_PATH;
     BOOL named = QueryFullProcessImageNameW(process, 0, image, &size);
     CloseHandle(process);
-    const std::wstring prefix = temp + L"\\Uninst{";
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring prefix = std::wstring(windows, length) + L"\\Temp\\Uninst{";
     return named && size > prefix.size() && _wcsnicmp(image, prefix.c_str(), prefix.size()) == 0;
 }
 
@@ -168,8 +170,7 @@ protected:
     InstallerRun& StartUninstaller() {
         windowtest::WindowOf window;
         window.className = L"CDlgUninstall";
-        const std::wstring temp = run_->folders.temp;
-        window.ours = [temp](HWND shown) { return OfPrivateCopyIn(shown, temp); };
+        window.ours = [](HWND shown) { return OfPrivateCopy(shown); };
         window.outlivesStartedProgram = true;
         page_ = std::make_unique<InstallerRun>(L"\"" + Folder() + L"\\Uninstall.exe\"", std::move(window), 60000);
         EXPECT_NE(page_->WaitForWindow(60000), nullptr) << "no page";

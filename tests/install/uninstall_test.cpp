@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,21 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The private copies' folders in the Windows folder's Temp. They stay there, empty, until
+// the next restart: a test counts those made after it began.
+std::set<std::wstring> PrivateCopyFolders() {
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    std::set<std::wstring> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(std::wstring(windows, length) + L"\\Temp", error))
+        if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.insert(entry.path().wstring());
+    return copies;
+}
+
 class UninstallRun : public InstallRun {
 public:
-    explicit UninstallRun(const std::wstring& name) : InstallRun(name) {}
+    explicit UninstallRun(const std::wstring& name) : InstallRun(name), copiesBefore_(PrivateCopyFolders()) {}
 
     void InstallSilently() {
         auto result = Install(kInstaller);
@@ -103,13 +116,16 @@ public:
             fs::copy_file(folders.install + L"\\" + file, copy + L"\\" + file);
         return copy;
     }
-    // The private copies the uninstaller made in its temporary folder.
+    // The private copies the uninstaller made (in the Windows folder's Temp) since this began.
     std::vector<std::wstring> PrivateCopies() const {
         std::vector<std::wstring> copies;
-        for (const auto& entry : fs::directory_iterator(folders.temp))
-            if (entry.path().filename().wstring().rfind(L"Uninst{", 0) == 0) copies.push_back(entry.path().wstring());
+        for (const std::wstring& copy : PrivateCopyFolders())
+            if (!copiesBefore_.count(copy)) copies.push_back(copy);
         return copies;
     }
+
+private:
+    std::set<std::wstring> copiesBefore_;
 };
 
 using SilentUninstall = ProductTest;
@@ -131,7 +147,16 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
 
+    // Apart from the copy's own folder, which goes at the next restart (checked below).
+    std::string log = run.Log();
+    const std::string copy = CopyFolderIn(log);
+    ASSERT_FALSE(copy.empty()) << log;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
+        << "the copy's program is left";
     auto difference = snapshot::Difference(before, TakeSnapshot(run));
+    difference.erase(std::remove_if(difference.begin(), difference.end(),
+                                    [&](const std::string& entry) { return _stricmp(entry.c_str(), ("+ dir " + copy).c_str()) == 0; }),
+                     difference.end());
     EXPECT_TRUE(difference.empty()) << Joined(difference);
     EXPECT_FALSE(ProcessRuns(kMainExe));
 
@@ -148,13 +173,8 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
 
     // The copy that did the work: its program is gone once it ended, its folder is empty and
     // goes at the next restart.
-    std::string log = run.Log();
-    const std::string copy = CopyFolderIn(log);
-    ASSERT_FALSE(copy.empty()) << log;
     EXPECT_TRUE(Contains(log, copy + ", its program removed when it ends")) << log;
     EXPECT_EQ(run.PrivateCopies(), std::vector<std::wstring>{fs::u8path(copy).wstring()});
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
-        << "the copy's program is left";
     EXPECT_TRUE(fs::is_empty(fs::u8path(copy)));
     EXPECT_TRUE(testsupport::DeletedAtRestart(fs::u8path(copy).wstring()));
     EXPECT_TRUE(Contains(log, "] log:uninstall report sent\r\n")) << log;
@@ -392,8 +412,8 @@ TEST_F(SilentUninstall, RemovesTheSettingsOwnRegistryValuesAndKeepsTheUsers) {
     clean();
 }
 
-// A temporary folder whose path passes MAX_PATH: no program can be started from there, so
-// the uninstaller's copy runs from the Windows folder's temporary folder, the uninstall
+// A temporary folder whose path passes MAX_PATH (no program could be started from there)
+// does not matter: the uninstaller's copy runs from the Windows folder's Temp, the uninstall
 // completes, and the copy's program is gone afterwards.
 TEST_F(SilentUninstall, WithATemporaryFolderPastMaxPathRunsItsCopyFromTheWindowsFolder) {
     UninstallRun run(L"longtemp");
@@ -408,7 +428,6 @@ TEST_F(SilentUninstall, WithATemporaryFolderPastMaxPathRunsItsCopyFromTheWindows
     auto result = run.Uninstall(run.folders.install + L"\\Uninstall.exe", L"/Silent /Log \"" + logPath + L"\"", temp);
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     const std::string log = testsupport::ReadWholeFile(logPath);
-    EXPECT_TRUE(Contains(log, "temporary folder too long to start the uninstaller's copy from")) << log;
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
     EXPECT_FALSE(fs::exists(run.folders.install));

@@ -40,9 +40,8 @@ void ReportStacks(const std::wstring& commandLine, const std::vector<std::wstrin
     fflush(stderr);
 }
 
-}  // namespace
-
-ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt) {
+ProcessResult Run(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt,
+                  const std::wstring& stepAt, const std::function<void(const std::wstring&)>& step) {
     ProcessResult result;
     std::wstring mutableLine = commandLine;
     STARTUPINFOW si{};
@@ -56,6 +55,7 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
     platform::UniqueHandle process(pi.hProcess), thread(pi.hThread);
 
     std::map<DWORD, HANDLE> threads;  // the debug events' handles, closed by the system
+    bool stepped = false;
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         DEBUG_EVENT ev{};
@@ -94,6 +94,10 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
                     result.killed = true;
                     TerminateProcess(process.get(), 0xDEAD);
                 }
+                if (step && !stepped && result.debugLines.back().find(stepAt) != std::wstring::npos) {
+                    stepped = true;
+                    step(result.debugLines.back());
+                }
                 break;
             case EXCEPTION_DEBUG_EVENT:
                 // The loader's initial breakpoint is ours to swallow; real exceptions go
@@ -110,6 +114,17 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
         if (exited) break;
     }
     return result;
+}
+
+}  // namespace
+
+ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt) {
+    return Run(commandLine, timeoutMs, killAt, std::wstring(), nullptr);
+}
+
+ProcessResult RunWithStepAt(const std::wstring& commandLine, const std::wstring& at,
+                            const std::function<void(const std::wstring&)>& step, DWORD timeoutMs) {
+    return Run(commandLine, timeoutMs, std::wstring(), at, step);
 }
 
 bool HasLine(const ProcessResult& result, const std::wstring& text) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct ProcessResult {
 // line that contains killAt: an interruption at an exact point of its work.
 ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                             const std::wstring& killAt = std::wstring());
+
+// As RunAndCapture; step runs once, with the line, while the program is stopped at the first
+// debug line that contains at: an outside step at an exact point of its work.
+ProcessResult RunWithStepAt(const std::wstring& commandLine, const std::wstring& at,
+                            const std::function<void(const std::wstring&)>& step, DWORD timeoutMs = 60000);
 
 // True when some captured line equals text exactly.
 bool HasLine(const ProcessResult& result, const std::wstring& text);
