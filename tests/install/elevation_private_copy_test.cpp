@@ -113,6 +113,26 @@ Descriptor ReadDescriptor(const std::wstring& path) {
     return result;
 }
 
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+std::wstring ProcessUser() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    alignas(TOKEN_USER) unsigned char buffer[256] = {};
+    DWORD size = 0;
+    BOOL read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    return read ? SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : L"";
+}
+
+// Whether some captured line equals text, letters in any case (Wine names a program's folder
+// as the file system spells it).
+bool HasLineAnyCase(const debugrun::ProcessResult& result, const std::wstring& text) {
+    for (const std::wstring& line : result.debugLines)
+        if (_wcsicmp(line.c_str(), text.c_str()) == 0) return true;
+    return false;
+}
+
 class CopyRun : public InstallRun {
 public:
     explicit CopyRun(const std::wstring& name) : InstallRun(name) {
@@ -183,12 +203,18 @@ TEST_F(PrivateCopy, LivesInAFolderOnlyAdministratorsMayChange) {
     EXPECT_EQ(_wcsnicmp(folder.c_str(), (WindowsTemp() + L"\\Uninst{").c_str(), WindowsTemp().size() + 8), 0)
         << Narrow(folder);
     ASSERT_TRUE(made.read);
-    EXPECT_EQ(made.owner, L"S-1-5-32-544") << "owned by Administrators";
+    // Wine keeps no owner and reads Administrators' entry back as one for the process's user
+    // (its stand-in for both): there the user's SID takes Administrators' place.
+    const std::wstring administrators = L"S-1-5-32-544";
+    const std::wstring administratorsHere = UnderWine() ? ProcessUser() : administrators;
+    EXPECT_TRUE(made.owner == administrators || made.owner == administratorsHere) << Narrow(made.owner);
     EXPECT_TRUE(made.onlyAllowed);
     const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
     std::set<std::pair<std::wstring, std::pair<DWORD, BYTE>>> entries, wanted = {
-        {L"S-1-5-18", {kFullControl, inherited}}, {L"S-1-5-32-544", {kFullControl, inherited}}};
+        {L"S-1-5-18", {kFullControl, inherited}}, {administratorsHere, {kFullControl, inherited}}};
     for (const Ace& ace : made.allowed) entries.insert({ace.sid, {ace.mask, ace.flags}});
+    // Nobody else: not Everyone, Users, Authenticated Users, CREATOR OWNER, who a folder made
+    // with default rights in the Windows folder's Temp lets in.
     EXPECT_EQ(entries, wanted) << "only SYSTEM and Administrators, full control, passed on";
 
     const std::string log = run.Log();
@@ -350,8 +376,8 @@ TEST_F(PrivateCopy, WithoutTheDigestsOfItsOwnFilesRefusesWithCode11) {
         SCOPED_TRACE(Narrow(c.folder + L" " + c.arguments));
         auto result = run.RunCopyForm(c.folder + L"\\Uninstall.exe", c.arguments);
         EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitNotVouched));
-        EXPECT_TRUE(debugrun::HasLine(result, L"ky uninstall program is not the one vouched for: " + c.folder +
-                                                  L"\\Uninstall.exe\r\n"));
+        EXPECT_TRUE(HasLineAnyCase(result, L"ky uninstall program is not the one vouched for: " + c.folder +
+                                               L"\\Uninstall.exe\r\n"));
         run.ExpectUntouched();
         EXPECT_TRUE(fs::exists(c.folder + L"\\Uninst.dar1")) << "the copy removed its own files";
     }
