@@ -246,7 +246,7 @@ TEST_F(PrivateCopy, AFilePlantedInItsFolderIsNeverWrittenThroughAndStopsTheCopy)
         run.planted.push_back(folder);
         ASSERT_TRUE(linked) << GetLastError();
         EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitUninstallNotStarted));
-        EXPECT_EQ(testsupport::ReadWholeFile(victim), "someone else's file") << "written through the planted link";
+        EXPECT_TRUE(testsupport::ReadWholeFile(victim) == "someone else's file") << "written through the planted link";
         EXPECT_TRUE(debugrun::HasLine(result, L"ky the uninstaller's copy cannot be written (80): " + folder + L"\\" +
                                                   name + L"\r\n"));
         EXPECT_FALSE(Contains(run.Log(), "uninstall finished")) << run.Log();
