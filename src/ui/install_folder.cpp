@@ -112,8 +112,12 @@ std::vector<std::wstring> ExistingFoldersAbove(const std::wstring& folder) {
 PreparedFolder PrepareInstallFolder(const std::wstring& chosen) {
     PreparedFolder result;
     auto refuse = [&](const std::wstring& why) {
-        for (auto it = result.made.rbegin(); it != result.made.rend(); ++it)
-            RemoveDirectoryW(platform::ExtendedLengthPath(*it).c_str());
+        // What was made goes again, but nothing is reached through a link put among it: only
+        // the levels above the first one that became a link are removed.
+        size_t firstLink = 0;
+        while (firstLink < result.made.size() && !platform::IsReparsePoint(result.made[firstLink])) ++firstLink;
+        for (size_t level = firstLink; level-- > 0;)
+            RemoveDirectoryW(platform::ExtendedLengthPath(result.made[level]).c_str());
         result.made.clear();
         result.path.clear();
         result.refusal = why;
