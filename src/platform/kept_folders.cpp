@@ -5,6 +5,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <utility>
+
 #include "platform/known_folders.h"
 #include "platform/long_paths.h"
 #include "platform/unique_resource.h"
@@ -41,19 +43,35 @@ std::wstring CsidlFolder(int csidl) {
     return path;
 }
 
-// A REG_SZ or REG_EXPAND_SZ value, expanded; "" when missing. The expansion uses this
-// process's environment, which only matters for values the system wrote with %SystemDrive%.
-// view picks the registry view (KEY_WOW64_64KEY: the native one, also for a 32-bit program).
+// "%SystemDrive%" and "%SystemRoot%" in text replaced from the Windows folder, which the
+// system gives; any other variable is left as it stands. Never this process's environment:
+// a user may set those names for their own programs.
+std::wstring WithSystemVariables(std::wstring text) {
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return text;
+    const std::wstring root(windows, length);
+    for (const auto& [name, value] : {std::make_pair(std::wstring(L"%SystemDrive%"), root.substr(0, 2)),
+                                      std::make_pair(std::wstring(L"%SystemRoot%"), root)}) {
+        for (size_t at = 0; (at = text.find(name, at)) != std::wstring::npos; at += value.size())
+            text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+// A REG_SZ or REG_EXPAND_SZ value of the machine's, with the system's variables in it filled
+// in; "" when missing. view picks the registry view (KEY_WOW64_64KEY: the native one, also
+// for a 32-bit program).
 std::wstring MachineValue(HKEY root, const wchar_t* subKey, const wchar_t* name, REGSAM view = 0) {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return L"";
     UniqueHKey key(opened);
     wchar_t value[MAX_PATH * 2] = {};
     DWORD size = sizeof value;
-    if (RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(key.get(), nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value,
+                     &size) != ERROR_SUCCESS)
         return L"";
-    return value;
+    return WithSystemVariables(value);
 }
 
 constexpr wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";

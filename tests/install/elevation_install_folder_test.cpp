@@ -136,7 +136,11 @@ void ExpectNothingInstalled(const debugrun::ProcessResult& result) {
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
 }
 
-std::wstring PathArgument(const std::wstring& folder) { return L"\"-path=" + folder + L"\" /Unattended"; }
+// Quoted only when it holds a space: a quote after "C:\" would be taken as part of the path.
+std::wstring PathArgument(const std::wstring& folder) {
+    const std::wstring path = L"-path=" + folder;
+    return (folder.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"") + L" /Unattended";
+}
 
 using ElevatedInstallFolder = ProductTest;
 using KeptFolders = ProductTest;
