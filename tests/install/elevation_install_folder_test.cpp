@@ -136,6 +136,15 @@ void ExpectNothingInstalled(const debugrun::ProcessResult& result) {
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
 }
 
+// The uninstaller's reason for a kept folder, as its log writes it.
+const std::string kKeptReason = u8"它是系统或用户的文件夹";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // Quoted only when it holds a space: a quote after "C:\" would be taken as part of the path.
 std::wstring PathArgument(const std::wstring& folder) {
     const std::wstring path = L"-path=" + folder;
@@ -371,10 +380,13 @@ TEST_F(KeptFolders, TheInstallerRefusesEachAndTheUninstallerKeepsEach) {
         RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.folder.c_str()),
                        static_cast<DWORD>((entry.folder.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
-        // The private copy's form, run directly, to see its exit code.
+        // The private copy's form, run directly, to see its exit code; the log says which rule
+        // refused (any folder but its own would be refused as not this uninstaller's).
+        const size_t keptBefore = Occurrences(TodaysLog(run.folders.temp), kKeptReason);
         auto result =
             debugrun::RunAndCapture(L"\"" + copy + L"\\Uninstall.exe\" /Folder \"" + folder + L"\" /Silent", 60000);
         EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitInstallFolderRefused)) << DebugText(result);
+        EXPECT_EQ(Occurrences(TodaysLog(run.folders.temp), kKeptReason), keptBefore + 1) << "not refused as kept";
         EXPECT_EQ(ReadTree(folder).size(), files) << "files were removed";
         EXPECT_TRUE(fs::is_directory(entry.folder));
     }
