@@ -31,17 +31,17 @@ int RunSilent() {
     // end the installed product or remove its service. It is handed on whole and resolved:
     // a folder recorded with ".." steps is one the product's uninstaller refuses to remove.
     const std::wstring chosen = engine.GetGlobalString("global_install_path");
-    const std::wstring folder = ui::FullLocalFolder(chosen);
-    std::vector<std::wstring> made;
-    if (folder.empty() || !ui::EnsureDirectory(folder, &made)) {
+    const ui::PreparedFolder folder = ui::PrepareInstallFolder(chosen);
+    if (folder.path.empty()) {
         platform::DebugLine(L"install folder refused: %s\r\n", chosen.c_str());
-        KT_LOG("install folder refused: {}", platform::WideToAnsi(chosen));
+        platform::DebugLine(L"install folder refused because %s\r\n", folder.refusal.c_str());
+        KT_LOG("install folder refused: {} ({})", platform::WideToAnsi(chosen), platform::WideToAnsi(folder.refusal));
         platform::AskUser(ui::kInvalidInstallPathText, ui::kErrorCaption, MB_ICONWARNING);
         return platform::kExitInstallFailed;
     }
-    engine.SetGlobalString("InstallPath", folder);
+    engine.SetGlobalString("InstallPath", folder.path);
     // From here the install runs: if it ends before it is in place, what was made for it goes.
-    script::RecordMadeFolders(made);
+    script::RecordMadeFolders(folder.made);
 
     ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
     manager.BeforeInstall();

@@ -48,7 +48,7 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
-bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made) {
+bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made, PSECURITY_DESCRIPTOR security) {
     if (made) made->clear();
     if (folder.empty() || PathIsRelativeW(folder.c_str())) {
         SetLastError(ERROR_BAD_PATHNAME);
@@ -59,10 +59,11 @@ bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* mad
     size_t root = RootLength(full);
     if (full.empty() || root == 0 || root >= full.size()) return IsFolder(full);
     std::vector<std::wstring> created;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
     // Each level from the top: a folder that exists already is walked through.
     for (size_t end = full.find(L'\\', root); ; end = full.find(L'\\', end + 1)) {
         std::wstring level = full.substr(0, end);
-        if (CreateDirectoryW(ExtendedLengthPath(level).c_str(), nullptr)) {
+        if (CreateDirectoryW(ExtendedLengthPath(level).c_str(), security ? &attributes : nullptr)) {
             created.push_back(level);
         } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
             DWORD error = GetLastError();

@@ -38,8 +38,10 @@ std::wstring ExtendedLengthPath(const std::wstring& path);
 // a folder afterwards. A relative path is refused with ERROR_BAD_PATHNAME, as the shell's own
 // folder creation refuses it: the current folder is shared by every thread. When a level
 // cannot be made, the levels this call made are removed again, so a refusal leaves nothing.
-// made, when given, receives the folders this call created, outermost first.
-bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made = nullptr);
+// made, when given, receives the folders this call created, outermost first. security, when
+// given, is the descriptor each folder this call creates is made with.
+bool CreateFolderTree(const std::wstring& folder, std::vector<std::wstring>* made = nullptr,
+                      PSECURITY_DESCRIPTOR security = nullptr);
 
 // True when a file or folder exists at path, however long.
 bool PathExistsAnyLength(const std::wstring& path);

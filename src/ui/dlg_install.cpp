@@ -145,17 +145,20 @@ void CDlgInstall::OnInstallClicked() {
     if (stage_ != Stage::kChoosing || !pathBox_) return;
     // Handed on resolved: the product's uninstaller refuses a folder recorded with "." or
     // ".." steps, and a relative path names no folder.
-    std::wstring path = FullLocalFolder(pathBox_->Text());
-    std::vector<std::wstring> made;
-    if (path.empty() || !IsUsableFolder(path, &made)) {
+    // The same check as a silent install's: a folder the product's uninstaller would refuse, or
+    // one that users without administrator rights may change, is refused here.
+    PreparedFolder folder = PrepareInstallFolder(pathBox_->Text());
+    if (folder.path.empty()) {
+        platform::DebugLine(L"install folder refused because %s", folder.refusal.c_str());
         MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
         return;
     }
+    const std::wstring& path = folder.path;
     WriteChoices(path);
     if (!CheckBackupFolder()) return;
     if (!CheckFreeSpace(path)) return;
     // From here the install runs: if it ends before it is in place, what was made for it goes.
-    script::RecordMadeFolders(made);
+    script::RecordMadeFolders(folder.made);
     CInstallMgr::Instance().BeforeInstall();
     StartInstall();
     ReportOptionActions();

@@ -2,12 +2,15 @@
 #include "ui/install_folder.h"
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <limits>
 
 #include "platform/debug_output.h"
+#include "platform/folder_rights.h"
+#include "platform/kept_folders.h"
 #include "platform/long_paths.h"
 
 namespace ui {
@@ -40,8 +43,8 @@ std::wstring WithoutTrailingBackslash(const std::wstring& path) {
 
 // A file of that name is no folder any install can use. Not the shell's folder creation: it
 // cuts a path at MAX_PATH and makes the wrong folder.
-bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made) {
-    return platform::CreateFolderTree(path, made);
+bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made, PSECURITY_DESCRIPTOR rights) {
+    return platform::CreateFolderTree(path, made, rights);
 }
 
 bool IsUsableFolder(const std::wstring& path, std::vector<std::wstring>* made) {
@@ -77,6 +80,78 @@ std::wstring FullLocalFolder(const std::wstring& path) {
     if (!IsDriveRooted(full)) return L"";
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
     return full;
+}
+
+namespace {
+
+// Below Program Files a new folder inherits the rights Program Files gives; anywhere else it
+// would inherit whatever its parent allows.
+bool IsInsideProgramFiles(const std::wstring& normalisedFolder) {
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) &&
+            platform::IsSameOrInside(normalisedFolder, platform::NormalisedFolder(path)))
+            return true;
+    }
+    return false;
+}
+
+// The folders above folder that exist, from the drive's root down.
+std::vector<std::wstring> ExistingFoldersAbove(const std::wstring& folder) {
+    std::vector<std::wstring> above;
+    for (size_t end = folder.find(L'\\'); end != std::wstring::npos; end = folder.find(L'\\', end + 1)) {
+        std::wstring level = folder.substr(0, end == 2 ? 3 : end);
+        if (!platform::PathExistsAnyLength(level)) break;
+        above.push_back(level);
+    }
+    return above;
+}
+
+}  // namespace
+
+PreparedFolder PrepareInstallFolder(const std::wstring& chosen) {
+    PreparedFolder result;
+    auto refuse = [&](const std::wstring& why) {
+        // What was made goes again, but nothing is reached through a link put among it: only
+        // the levels above the first one that became a link are removed.
+        size_t firstLink = 0;
+        while (firstLink < result.made.size() && !platform::IsReparsePoint(result.made[firstLink])) ++firstLink;
+        for (size_t level = firstLink; level-- > 0;)
+            RemoveDirectoryW(platform::ExtendedLengthPath(result.made[level]).c_str());
+        result.made.clear();
+        result.path.clear();
+        result.refusal = why;
+        return result;
+    };
+    const std::wstring folder = FullLocalFolder(chosen);
+    if (folder.empty()) return refuse(L"it is not a full local folder");
+    const std::wstring normalised = platform::NormalisedFolder(folder);
+    if (platform::IsKeptFolder(normalised))
+        return refuse(L"it is a folder of the system or its users, which no uninstall may remove");
+    std::wstring why;
+    for (const std::wstring& level : ExistingFoldersAbove(folder))
+        if (platform::FolderLetsUsersChange(level, platform::FolderRole::kAbove, why))
+            return refuse(L"users may change the folder above it, " + level + L": " + why);
+    if (platform::PathExistsAnyLength(folder)) {
+        if (platform::IsReparsePoint(folder)) return refuse(L"it is a link to another folder");
+        if (platform::FolderLetsUsersChange(folder, platform::FolderRole::kTarget, why))
+            return refuse(L"users may change it: " + why);
+    }
+    platform::UniqueLocal rights;
+    if (!IsInsideProgramFiles(normalised)) {
+        rights = platform::ProtectedFolderDescriptor();
+        if (!rights) return refuse(L"its rights cannot be made (error " + std::to_wstring(GetLastError()) + L")");
+    }
+    if (!EnsureDirectory(folder, &result.made, rights.get()))
+        return refuse(L"it cannot be made (error " + std::to_wstring(GetLastError()) + L")");
+    for (const std::wstring& made : result.made) {
+        if (rights) platform::DebugLine(L"folder made with the rights %s: %s", platform::kProtectedFolderRights, made.c_str());
+        // A folder the install made may have been swapped for a link since.
+        if (platform::IsReparsePoint(made)) return refuse(L"a folder made for it became a link: " + made);
+    }
+    if (platform::IsReparsePoint(folder)) return refuse(L"it is a link to another folder");
+    result.path = folder;
+    return result;
 }
 
 std::uint64_t NeededBytes(const std::wstring& settingText) {

@@ -22,7 +22,9 @@ std::wstring WithoutTrailingBackslash(const std::wstring& path);
 // Creates the folder and its missing parents; true when a folder (not a file) of that
 // name exists afterwards. made, when given, receives the folders it created, outermost
 // first; a refused folder leaves none of them.
-bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
+// rights, when given, is the descriptor each folder it makes gets.
+bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made = nullptr,
+                     void* rights = nullptr);
 
 // A folder the install may use: it starts with a drive letter and exists (or was just
 // created). A relative path or a network path is refused.
@@ -33,6 +35,21 @@ bool IsUsableFolder(const std::wstring& path, std::vector<std::wstring>* made = 
 // relative path ("dir", "X:dir", "\dir"), a network or device path. The uninstaller only
 // removes a folder recorded in this form.
 std::wstring FullLocalFolder(const std::wstring& path);
+
+// The install folder made ready, before anything is unpacked into it, for an install that
+// runs with administrator rights and puts a service running as SYSTEM there.
+struct PreparedFolder {
+    std::wstring path;               // the full local folder; empty when refused
+    std::vector<std::wstring> made;  // the folders made for it, outermost first
+    std::wstring refusal;            // why it was refused (for the debug line and the log)
+};
+
+// Refuses what the product's uninstaller would never remove (platform/kept_folders.h), a
+// folder or a folder above it that users without administrator rights may change or swap
+// (platform/folder_rights.h), and a link in place of the folder or of a folder it made.
+// Folders it makes outside Program Files get the protected rights Program Files has; below
+// Program Files they inherit its own. A refusal leaves none of the folders it made.
+PreparedFolder PrepareInstallFolder(const std::wstring& chosen);
 
 // The bytes the settings ask for (global_need_disk_space, as text). A missing value, or
 // one that is not a whole decimal number of bytes within 64 bits, asks for nothing: the

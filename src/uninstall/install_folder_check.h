@@ -11,17 +11,14 @@ namespace uninstall {
 enum class FolderVerdict {
     kAccepted,
     kNotAFullLocalPath,   // relative, a network path, "..", or a bare drive
-    kSystemFolder,        // a drive's root, inside the Windows folder, or a folder the
-                          // system or every user depends on (or one that holds such a folder)
+    kSystemFolder,        // a folder no install may own (platform/kept_folders.h): a drive's
+                          // root, inside the Windows folder, or a folder the system or its
+                          // users depend on (or one that holds such a folder)
     kNotThisUninstaller,  // not the folder this uninstaller was started from
 };
 
 // The verdict on storedFolder, the install folder the uninstall script found recorded,
 // against ownFolder, the folder that holds the uninstaller the user started.
 FolderVerdict CheckInstallFolder(const std::wstring& storedFolder, const std::wstring& ownFolder);
-
-// The folder as full path without a trailing backslash, for comparisons ("" when it
-// cannot be made one).
-std::wstring NormalisedFolder(const std::wstring& folder);
 
 }  // namespace uninstall

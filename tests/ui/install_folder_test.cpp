@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sddl.h>
+
+#include "platform/folder_rights.h"
+#include "platform/unique_resource.h"
 #include "script/made_folders.h"
 #include "ui/install_folder.h"
 
@@ -165,6 +169,102 @@ TEST(InstallFolder, NotEnoughSpaceNamesTheNeedInMegabytes) {
 TEST(InstallFolder, FreeBytesOfADriveAndOfNothing) {
     EXPECT_GT(ui::FreeBytesOnDrive(L"C:\\some\\folder"), 0u);
     EXPECT_EQ(ui::FreeBytesOnDrive(L"Q"), 0u);
+}
+
+// Who may change a folder, judged from descriptors as Windows gives them (in SDDL): Wine
+// derives every file's descriptor from its Unix mode, so these are the cases only Windows
+// would show. "U" stands for the user the installer runs as.
+TEST(FolderRights, UsersWhoMayChangeAFolderOrSwapItAreFound) {
+    const std::wstring user = L"S-1-5-21-1-2-3-1001";
+    const std::wstring trustedInstaller = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    struct Case {
+        const char* what;
+        std::wstring sddl;
+        bool target;  // users may change it as the install folder
+        bool above;   // users may change it as a folder above the install folder
+    } cases[] = {
+        {"Program Files", L"O:" + trustedInstaller + L"D:PAI(A;;FA;;;" + trustedInstaller + L")(A;OICIIO;GA;;;" +
+                              trustedInstaller + L")(A;;0x1301bf;;;SY)(A;OICIIO;GA;;;SY)(A;;0x1301bf;;;BA)"
+                              L"(A;OICIIO;GA;;;BA)(A;;0x1200a9;;;BU)(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)",
+         false, false},
+        // Authenticated Users may make folders in a system drive's root, nothing more.
+        {"a system drive's root", L"O:SYD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"
+                                  L"(A;OICIIO;SDGXGWGR;;;AU)(A;;LC;;;AU)",
+         true, false},
+        {"a folder a user made on a second drive (Modify inherited)",
+         L"O:" + user + L"D:(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1301bf;;;AU)(A;OICIID;0x1200a9;;;BU)", true,
+         true},
+        {"owned by the user", L"O:" + user + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", true, true},
+        {"owned by Everyone", L"O:WDD:P(A;OICI;FA;;;SY)", true, true},
+        {"full control for the user", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + L")", true, true},
+        {"Interactive may add files", L"O:BAD:P(A;OICI;FA;;;SY)(A;;0x2;;;IU)", true, false},
+        {"Users may delete what it holds", L"O:BAD:P(A;OICI;FA;;;SY)(A;;0x40;;;BU)", true, true},
+        {"Guests may rename it", L"O:BAD:P(A;OICI;FA;;;SY)(A;;SD;;;BG)", true, true},
+        {"Everyone may rewrite its rights", L"O:BAD:P(A;OICI;FA;;;SY)(A;;WD;;;WD)", true, true},
+        {"Everyone may only read", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;WD)", false, false},
+        {"write denied to Everyone, nothing granted", L"O:BAD:P(D;OICI;FA;;;WD)(A;OICI;FA;;;SY)", false, false},
+        {"write for users only on what it will hold", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICIIO;FA;;;BU)", false, false},
+        {"another user's full control", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;S-1-5-21-1-2-3-1002)", false, false},
+    };
+    PSID userSid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(user.c_str(), &userSid));
+    platform::UniqueLocal userOwner(userSid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         nullptr));
+        platform::UniqueLocal descriptorOwner(descriptor);
+        std::wstring why;
+        EXPECT_EQ(platform::DescriptorLetsUsersChange(descriptor, userSid, platform::FolderRole::kTarget, why),
+                  c.target) << testing::PrintToString(why);
+        EXPECT_EQ(c.target, !why.empty()) << "a reason is given exactly when it is refused";
+        why.clear();
+        EXPECT_EQ(platform::DescriptorLetsUsersChange(descriptor, userSid, platform::FolderRole::kAbove, why), c.above)
+            << testing::PrintToString(why);
+    }
+    // No access list at all lets everyone do everything (made by hand: Wine's SDDL reader
+    // gives an empty list for "D:NO_ACCESS_CONTROL").
+    SECURITY_DESCRIPTOR open;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+    std::wstring why;
+    EXPECT_TRUE(platform::DescriptorLetsUsersChange(&open, userSid, platform::FolderRole::kAbove, why));
+}
+
+// The rights a folder the install makes gets: SYSTEM and Administrators full control, Users
+// read and execute, each inherited by everything below, nothing inherited from above; no
+// user may change such a folder.
+TEST(FolderRights, AFolderTheInstallMakesGetsProgramFilesRights) {
+    platform::UniqueLocal descriptor = platform::ProtectedFolderDescriptor();
+    ASSERT_TRUE(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.get(), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "it inherits from the folder above";
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+    struct Expected {
+        WELL_KNOWN_SID_TYPE who;
+        ACCESS_MASK rights;
+    } expected[] = {{WinLocalSystemSid, FILE_ALL_ACCESS},
+                    {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                    {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
+    ASSERT_EQ(dacl->AceCount, 3u);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, expected[i].who)) << i;
+        EXPECT_EQ(allowed->Mask, expected[i].rights) << i;
+    }
+    std::wstring why;
+    EXPECT_FALSE(platform::DescriptorLetsUsersChange(descriptor.get(), nullptr, platform::FolderRole::kTarget, why))
+        << testing::PrintToString(why);
 }
 
 }  // namespace
