@@ -173,8 +173,7 @@ local function remove_shortcuts()
     end
   end
   -- The folder goes with our links; anything else in it stays, and so does the folder.
-  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
-  remove_directory(WString.New(nil, menu_folder))
+  Lua_RemoveEmptyDirectory(menu_folder)
 end
 
 -- The uninstall report through the product's statistics library: kind 2, then the
@@ -256,7 +255,9 @@ local function held_open(path)
 end
 
 -- A file held open is moved out of the folder and deleted at the next restart; when even
--- the move fails, it is deleted in place at the restart (true).
+-- the move fails, it is deleted in place at the restart (true). The host functions refuse
+-- to delete, move or mark a file whose way passes a link (a junction put at the folder or
+-- at one of its folders): such a file stays where it is, and so does what the link names.
 local function delete_file(path)
   if not Lua_PathFileExists(path) then
     return false
@@ -264,18 +265,22 @@ local function delete_file(path)
   if not held_open(path) and Lua_DeleteFileEx(path) then
     return false
   end
-  Lua_Logout(path .. "  held open: deleted at the next restart")
   local placeholder = Lua_GetTempFileName(Lua_ExpandEnv("%TMP%"), "Uns")
   if placeholder then
     local moved = Lua_RenameFile(path, placeholder)
     if moved then
+      Lua_Logout(path .. "  held open: deleted at the next restart")
       Lua_DeleteFileAfterReboot(placeholder)
       return false
     end
     Lua_DeleteFileEx(placeholder)
   end
-  Lua_DeleteFileAfterReboot(path)
-  return true
+  if Lua_DeleteFileAfterReboot(path) then
+    Lua_Logout(path .. "  held open: deleted at the next restart")
+    return true
+  end
+  Lua_Logout(path .. "  not deleted: it could be neither deleted nor marked for deletion at the next restart")
+  return false
 end
 
 -- Folder of a relative path ("shell\\x.dll" -> "shell"), nil at the top.
@@ -289,8 +294,7 @@ local function remove_if_empty(folder, later)
   if not Lua_PathFileExists(folder) then
     return
   end
-  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
-  if remove_directory(WString.New(nil, folder)) ~= 0 then
+  if Lua_RemoveEmptyDirectory(folder) then
     return
   end
   if later then
