@@ -66,6 +66,10 @@ TEST_F(JunctionBeforeUninstall, AtTheShellFolderOrTheInstallFolderDeletesNothing
         // Outside: a copy of what the link stands in for, every payload name in it.
         const std::wstring outside = run.folders.root + L"\\outside";
         fs::copy(swappedFolder, outside, fs::copy_options::recursive);
+        // An empty folder of a name the uninstall removes when empty ("log", which the
+        // product's programs make in the install folder).
+        const std::wstring emptyOutside = outside + L"\\log";
+        if (wholeFolder) fs::create_directories(emptyOutside);
         const std::map<std::wstring, std::string> outsideBefore = ReadTree(outside);
         ASSERT_FALSE(outsideBefore.empty());
 
@@ -88,14 +92,20 @@ TEST_F(JunctionBeforeUninstall, AtTheShellFolderOrTheInstallFolderDeletesNothing
         for (const auto& [name, bytes] : outsideBefore) {
             auto found = outsideAfter.find(name);
             EXPECT_NE(found, outsideAfter.end()) << "deleted through the link: " << Narrow(name) << "\n" << log;
-            if (found != outsideAfter.end() && name.find(L"rnstat.journal") == std::wstring::npos)
+            if (found != outsideAfter.end() && name.find(L"rnstat.journal") == std::wstring::npos) {
                 EXPECT_EQ(found->second, bytes) << Narrow(name);
+            }
+        }
+        if (wholeFolder) {
+            EXPECT_TRUE(fs::is_directory(emptyOutside)) << "an empty folder removed through the link";
         }
         // The link went as a link (Windows) or stayed one (Wine cannot remove a host link).
-        EXPECT_TRUE(!fs::exists(fs::symlink_status(swappedFolder)) || testsupport::IsReparsePoint(swappedFolder));
+        EXPECT_TRUE(GetFileAttributesW(swappedFolder.c_str()) == INVALID_FILE_ATTRIBUTES ||
+                    testsupport::IsReparsePoint(swappedFolder));
         // Nothing was marked for the restart through the link, and none of it was moved out.
-        for (const auto& entry : outsideBefore)
+        for (const auto& entry : outsideBefore) {
             EXPECT_FALSE(testsupport::DeletedAtRestart(swappedFolder + L"\\" + entry.first)) << Narrow(entry.first);
+        }
         if (wholeFolder) {
             EXPECT_TRUE(Contains(log, "not deleted: it could be neither deleted nor marked")) << log;
         } else {

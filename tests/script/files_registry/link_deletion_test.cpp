@@ -110,6 +110,7 @@ TEST_F(LinkDeletion, HostFunctionsNeverDeleteThroughALink) {
         ExpectOutsideWhole();
     }
     EXPECT_FALSE(Exists(elsewhere));
+    EXPECT_FALSE(testsupport::DeletedAtRestart(swapped + L"\\product.dll"));
     EXPECT_FALSE(Exists(product + L"\\product.dll")) << "the product's own files go";
     EXPECT_FALSE(Exists(product + L"\\own.txt"));
     ExpectLinkGoneOrLink(swapped);
