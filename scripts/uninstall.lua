@@ -39,15 +39,28 @@ end
 
 -- A program of the system folder by its full path, as Windows names the folder (not
 -- %windir%, which whoever starts the uninstaller can set).
-local function system_program(name)
-  local get_system_directory = GLibTab.kernel32:Get("GetSystemDirectoryW", "int")
+local function system_folder(getter)
+  local get_folder = GLibTab.kernel32:Get(getter, "int")
   local units = 520
   local folder = RawBuffer.New(units * 2)
-  local length = get_system_directory and get_system_directory(folder, units) or 0
+  local length = get_folder and get_folder(folder, units) or 0
   if length == 0 or length >= units then
     return nil
   end
-  return folder:OffsetGetAsWString(0) .. "\\" .. name
+  return folder:OffsetGetAsWString(0)
+end
+
+local function system_program(name)
+  local folder = system_folder("GetSystemDirectoryW")
+  return folder and folder .. "\\" .. name
+end
+
+-- Where a file held open waits for the restart: the Windows folder's Temp, which no program
+-- without administrator rights can rename or replace with a link before the restart deletes
+-- by path (the user's temporary folder, and the variables that name it, are the user's).
+local function restart_folder()
+  local windows = system_folder("GetWindowsDirectoryW")
+  return windows and windows .. "\\Temp"
 end
 
 function ORVSE_BeforeInit()
@@ -265,7 +278,8 @@ local function delete_file(path)
   if not held_open(path) and Lua_DeleteFileEx(path) then
     return false
   end
-  local placeholder = Lua_GetTempFileName(Lua_ExpandEnv("%TMP%"), "Uns")
+  local waiting_room = restart_folder()
+  local placeholder = waiting_room and Lua_GetTempFileName(waiting_room, "Uns")
   if placeholder then
     local moved = Lua_RenameFile(path, placeholder)
     if moved then

@@ -30,6 +30,14 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
     return folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
 }
 
+// A reparse point that names another place: a junction, a symbolic link. Others (a cloud
+// file's placeholder, a deduplicated or compressed file) are what they are; a tag of 0 (Wine
+// gives none for a host link) counts as a link.
+bool IsLinkReparsePoint(DWORD attributes, DWORD tag) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return tag == 0 || IsReparseTagNameSurrogate(tag);
+}
+
 }  // namespace
 
 std::wstring FullPathForWalk(const std::wstring& path) {
@@ -73,12 +81,14 @@ bool IsLinkHandle(HANDLE handle) {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     // What cannot be asked cannot be shown not to be a link.
     if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
-    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return IsLinkReparsePoint(tag.FileAttributes, tag.ReparseTag);
 }
 
 bool IsLinkByName(const OpenedFolder& folder, const std::wstring& name) {
-    DWORD attributes = GetFileAttributesW(ExtendedLengthPath(Joined(folder.path, name)).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    WIN32_FIND_DATAW found = {};
+    UniqueFindHandle search(FindFirstFileW(ExtendedLengthPath(Joined(folder.path, name)).c_str(), &found));
+    // A listing gives the reparse tag in dwReserved0.
+    return search && IsLinkReparsePoint(found.dwFileAttributes, found.dwReserved0);
 }
 
 UniqueHandle OpenChildNoFollow(HANDLE folder, const std::wstring& name, EntryKind kind, ACCESS_MASK access,
@@ -104,7 +114,7 @@ UniqueHandle OpenChildNoFollow(HANDLE folder, const std::wstring& name, EntryKin
     return UniqueHandle(opened);
 }
 
-OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error, bool withDelete) {
+OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error) {
     OpenedFolder folder;
     const std::wstring full = FullPathForWalk(path);
     const size_t root = RootLength(full);
@@ -113,10 +123,8 @@ OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error, bool wit
         return OpenedFolder();
     }
     // The root itself (a drive or a share) is the administrator's, not a link a user made.
-    const bool rootOnly = full.size() == root;
-    const ACCESS_MASK rootAccess = kWalkAccess | (rootOnly && withDelete ? DELETE : 0);
     folder.path = full.substr(0, root);
-    folder.handle.reset(CreateFileW(folder.path.c_str(), rootAccess, kShareAll, nullptr, OPEN_EXISTING,
+    folder.handle.reset(CreateFileW(folder.path.c_str(), kWalkAccess, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.handle) {
         error = GetLastError();
@@ -129,15 +137,13 @@ OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error, bool wit
         const std::wstring name = full.substr(at, end - at);
         at = end + 1;
         if (name.empty()) continue;
-        const bool last = at >= full.size();
         // By name first: Wine shows a host link as a reparse point only there. Then by what
         // was opened: between the two a folder may have been swapped for a link.
         if (IsLinkByName(folder, name)) {
             error = kErrorLinkOnPath;
             return OpenedFolder();
         }
-        const ACCESS_MASK access = kWalkAccess | (last && withDelete ? DELETE : 0);
-        UniqueHandle child = OpenChildNoFollow(folder.handle.get(), name, EntryKind::kFolder, access, error);
+        UniqueHandle child = OpenChildNoFollow(folder.handle.get(), name, EntryKind::kFolder, kWalkAccess, error);
         if (!child) return OpenedFolder();
         if (IsLinkHandle(child.get())) {
             error = kErrorLinkOnPath;

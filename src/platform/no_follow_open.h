@@ -3,7 +3,8 @@
 // with a junction; a deletion that follows one removes files of the same names elsewhere.
 // Each folder here is opened once, by its name inside the folder opened before it (never by
 // its whole path again), and refused when it is a junction, a symbolic link or another
-// reparse point, so what is found below it is the folder that was checked.
+// reparse point that names another place, so what is found below it is the folder that was
+// checked.
 #pragma once
 
 #include <windows.h>
@@ -35,15 +36,15 @@ bool SplitLastName(const std::wstring& fullPath, std::wstring& parent, std::wstr
 // Opens the folder at path, walking from its root: every folder below the root is opened
 // relative to the one above it and must be neither a reparse point by its name nor by what
 // was opened. Empty handle on failure, with error set (kErrorLinkOnPath for a link met).
-// withDelete also asks for the right to delete the folder itself.
-OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error, bool withDelete = false);
+OpenedFolder OpenFolderNoFollow(const std::wstring& path, DWORD& error);
 
-// Whether the entry name of folder is a reparse point by its name: the attributes a listing
-// or a path query gives (which is where Wine shows a host link as one).
+// Whether the entry name of folder is a link (a reparse point that names another place: a
+// junction, a symbolic link) by its name: what a listing gives (which is where Wine shows a
+// host link as one).
 bool IsLinkByName(const OpenedFolder& folder, const std::wstring& name);
 
-// Whether an opened file or folder is itself a reparse point (the link, not what it names:
-// it was opened with FILE_OPEN_REPARSE_POINT).
+// Whether an opened file or folder is itself a link (opened with FILE_OPEN_REPARSE_POINT, a
+// link is opened as itself, not as what it names).
 bool IsLinkHandle(HANDLE handle);
 
 enum class EntryKind { kFile, kFolder, kEither };
