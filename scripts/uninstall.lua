@@ -39,15 +39,28 @@ end
 
 -- A program of the system folder by its full path, as Windows names the folder (not
 -- %windir%, which whoever starts the uninstaller can set).
-local function system_program(name)
-  local get_system_directory = GLibTab.kernel32:Get("GetSystemDirectoryW", "int")
+local function system_folder(getter)
+  local get_folder = GLibTab.kernel32:Get(getter, "int")
   local units = 520
   local folder = RawBuffer.New(units * 2)
-  local length = get_system_directory and get_system_directory(folder, units) or 0
+  local length = get_folder and get_folder(folder, units) or 0
   if length == 0 or length >= units then
     return nil
   end
-  return folder:OffsetGetAsWString(0) .. "\\" .. name
+  return folder:OffsetGetAsWString(0)
+end
+
+local function system_program(name)
+  local folder = system_folder("GetSystemDirectoryW")
+  return folder and folder .. "\\" .. name
+end
+
+-- Where a file held open waits for the restart: the Windows folder's Temp, which no program
+-- without administrator rights can rename or replace with a link before the restart deletes
+-- by path (the user's temporary folder, and the variables that name it, are the user's).
+local function restart_folder()
+  local windows = system_folder("GetWindowsDirectoryW")
+  return windows and windows .. "\\Temp"
 end
 
 function ORVSE_BeforeInit()
@@ -173,8 +186,7 @@ local function remove_shortcuts()
     end
   end
   -- The folder goes with our links; anything else in it stays, and so does the folder.
-  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
-  remove_directory(WString.New(nil, menu_folder))
+  Lua_RemoveEmptyDirectory(menu_folder)
 end
 
 -- The uninstall report through the product's statistics library: kind 2, then the
@@ -256,7 +268,9 @@ local function held_open(path)
 end
 
 -- A file held open is moved out of the folder and deleted at the next restart; when even
--- the move fails, it is deleted in place at the restart (true).
+-- the move fails, it is deleted in place at the restart (true). The host functions refuse
+-- to delete, move or mark a file whose way passes a link (a junction put at the folder or
+-- at one of its folders): such a file stays where it is, and so does what the link names.
 local function delete_file(path)
   if not Lua_PathFileExists(path) then
     return false
@@ -264,18 +278,23 @@ local function delete_file(path)
   if not held_open(path) and Lua_DeleteFileEx(path) then
     return false
   end
-  Lua_Logout(path .. "  held open: deleted at the next restart")
-  local placeholder = Lua_GetTempFileName(Lua_ExpandEnv("%TMP%"), "Uns")
+  local waiting_room = restart_folder()
+  local placeholder = waiting_room and Lua_GetTempFileName(waiting_room, "Uns")
   if placeholder then
     local moved = Lua_RenameFile(path, placeholder)
     if moved then
+      Lua_Logout(path .. "  held open: deleted at the next restart")
       Lua_DeleteFileAfterReboot(placeholder)
       return false
     end
     Lua_DeleteFileEx(placeholder)
   end
-  Lua_DeleteFileAfterReboot(path)
-  return true
+  if Lua_DeleteFileAfterReboot(path) then
+    Lua_Logout(path .. "  held open: deleted at the next restart")
+    return true
+  end
+  Lua_Logout(path .. "  not deleted: it could be neither deleted nor marked for deletion at the next restart")
+  return false
 end
 
 -- Folder of a relative path ("shell\\x.dll" -> "shell"), nil at the top.
@@ -289,8 +308,7 @@ local function remove_if_empty(folder, later)
   if not Lua_PathFileExists(folder) then
     return
   end
-  local remove_directory = GLibTab.kernel32:Get("RemoveDirectoryW", "int")
-  if remove_directory(WString.New(nil, folder)) ~= 0 then
+  if Lua_RemoveEmptyDirectory(folder) then
     return
   end
   if later then

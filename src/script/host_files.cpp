@@ -1,5 +1,7 @@
-// Host functions for files and folders: shell copy, move and delete, rename, tree deletion,
-// deletion at the next restart, existence tests and temporary names.
+// Host functions for files and folders: shell copy and move, delete, rename, tree deletion,
+// deletion at the next restart, existence tests and temporary names. Deletions never follow a
+// link (a junction a user put at a folder of the product must not take them elsewhere); a
+// rename or a deletion at the restart whose way passes a link is refused.
 #include "script/host_functions.h"
 
 #include <windows.h>
@@ -16,9 +18,12 @@
 #include "platform/run_policy.h"
 #include "platform/files.h"
 #include "platform/long_paths.h"
+#include "platform/no_follow_delete.h"
+#include "platform/no_follow_open.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
 #include "script/made_folders.h"
+#include "script/orv_script_engine.h"
 
 namespace script {
 namespace {
@@ -26,8 +31,6 @@ namespace {
 // Never FOF_ALLOWUNDO: deleted files must not go to the recycle bin.
 constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x0214
 constexpr FILEOP_FLAGS kMoveFlags = kCopyFlags | FOF_NOERRORUI;                           // 0x0614
-constexpr FILEOP_FLAGS kDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION;                    // 0x0014
-constexpr FILEOP_FLAGS kQuietDeleteFlags = kDeleteFlags | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;  // 0x0614
 
 // One SHFileOperationW on one path; the shell wants each list ended by two zero units.
 int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstring* to, FILEOP_FLAGS flags) {
@@ -122,7 +125,10 @@ int Lua_RenameFile(lua_State* L) {
         return PushBoolean(L, false);
     }
     std::wstring newPath = ExpandPath(ArgText(L, 2));
-    if (MoveFileExW(oldPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Through a link either name would move or replace a file elsewhere.
+    DWORD linkError = 0;
+    bool throughLink = platform::PathMeetsLink(oldPath, linkError) || platform::PathMeetsLink(newPath, linkError);
+    if (!throughLink && MoveFileExW(oldPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         platform::DebugLine(L"MoveFile %s to %s !", oldPath.c_str(), newPath.c_str());
         return PushBoolean(L, true);
     }
@@ -136,7 +142,8 @@ int Lua_DeleteFile(lua_State* L) {
     for (;;) {
         std::wstring path = ExpandPath(ArgText(L, 1));
         if (!PathExists(path)) return PushBoolean(L, true);
-        int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
+        // What the shell's delete does, without its following of links.
+        uint32_t result = DeleteFileOrTree(path);
         if (result == 0) return PushBoolean(L, true);
         int answer = AskAboutFailedDeletion(path);
         if (answer == IDRETRY) continue;
@@ -153,7 +160,7 @@ int Lua_DeleteFile(lua_State* L) {
 int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
-    return PushBoolean(L, ShellFileOperation(FO_DELETE, path, nullptr, kQuietDeleteFlags) == 0);
+    return PushBoolean(L, DeleteFileOrTree(path) == 0);
 }
 
 int Lua_DelFileRecursive(lua_State* L) {
@@ -165,7 +172,7 @@ int Lua_DelFileRecursive(lua_State* L) {
         DeleteDirectories(path);
     } else {
         platform::DebugLine(L"Path is file!");
-        DeleteFileW(path.c_str());
+        platform::DeleteFileNoFollow(path, false);
     }
     return 0;
 }
@@ -187,7 +194,8 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
         DeleteDirectoriesEx(path, onFailed);
     } else {
         platform::DebugLine(L"Path is file!");
-        if (!DeleteFileW(path.c_str()) && onFailed) onFailed(path, GetLastError());
+        DWORD error = platform::DeleteFileNoFollow(path, false);
+        if (error != 0 && onFailed) onFailed(path, error);
     }
     return 0;
 }
@@ -196,7 +204,22 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     platform::DebugLine(L"Lua_DeleteFileAfterReboot");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    // Done later by path, and so by whatever the path names then: a way that already passes a
+    // link is refused.
+    DWORD linkError = 0;
+    if (platform::PathMeetsLink(path, linkError)) {
+        platform::DebugLine(L"not marked for deletion at the restart: a link on the way to %s", path.c_str());
+        return PushBoolean(L, false);
+    }
     return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+}
+
+// An empty folder (or a folder link, as a link) goes; one that holds anything stays.
+int Lua_RemoveEmptyDirectory(lua_State* L) {
+    std::wstring path = ExpandPath(ArgText(L, 1));
+    if (!PathExists(path)) return PushBoolean(L, true);
+    LeaveDirectory(path.c_str());
+    return PushBoolean(L, platform::RemoveEmptyFolderNoFollow(path) == 0);
 }
 
 int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, PathExists(ArgText(L, 1))); }

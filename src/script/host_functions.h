@@ -1,4 +1,4 @@
-// The 41 host functions the scripts call, in the order the engine registers them. Each is
+// The 42 host functions the scripts call, in the order the engine registers them. Each is
 // defined in the source file of its area (host_files.cpp, host_registry.cpp, ...).
 #pragma once
 
@@ -18,7 +18,8 @@ namespace script {
     X(Lua_GetModuleFileName) X(Lua_GetCommandLineArgv) X(Lua_EnablePrivilege)                 \
     X(Lua_GetTempFileName) X(Lua_GetTempPath) X(Lua_ExpandEnv) X(Lua_GetImagePathByPid)        \
     X(Lua_GetDriverInstallPath) X(Lua_KillAllTaskByName) X(Lua_PathFileExists)                \
-    X(Lua_PathYetAnotherMakeUniqueName) X(Lua_ShellExec) X(Lua_HttpPost)
+    X(Lua_PathYetAnotherMakeUniqueName) X(Lua_ShellExec) X(Lua_HttpPost)                      \
+    X(Lua_RemoveEmptyDirectory)
 
 #define SCRIPT_DECLARE_HOST_FUNCTION(name) int name(lua_State* L);
 SCRIPT_HOST_FUNCTIONS(SCRIPT_DECLARE_HOST_FUNCTION)

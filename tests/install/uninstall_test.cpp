@@ -233,17 +233,31 @@ TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     platform::UniqueHandle holderOwner(holder);
 
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring waitingRoom = std::wstring(windows) + L"\\Temp";
+    std::vector<std::wstring> before;
+    for (const auto& entry : fs::directory_iterator(waitingRoom)) before.push_back(entry.path().wstring());
+
     auto result = run.Uninstall();
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the product runs on";
     EXPECT_FALSE(fs::exists(folder)) << "the install folder is left\n" << run.Log();
-    int moved = 0;
-    for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
-        if (bytes != heldBytes) continue;
-        ++moved;
-        EXPECT_TRUE(testsupport::DeletedAtRestart(run.folders.temp + L"\\" + name)) << Narrow(name);
+    // It waits in the Windows folder's Temp, which no program without administrator rights
+    // can replace with a link before the restart; not in the user's temporary folder.
+    for (const auto& entry : ReadTree(run.folders.temp)) EXPECT_NE(entry.second, heldBytes) << Narrow(entry.first);
+    std::vector<std::wstring> moved;
+    for (const auto& entry : fs::directory_iterator(waitingRoom)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (std::find(before.begin(), before.end(), entry.path().wstring()) != before.end()) continue;
+        if (name.rfind(L"Uns", 0) == 0 && entry.is_regular_file() &&
+            testsupport::ReadWholeFile(entry.path().wstring()) == heldBytes)
+            moved.push_back(entry.path().wstring());
     }
-    EXPECT_EQ(moved, 1) << "the held file is moved out of the folder once";
+    ASSERT_EQ(moved.size(), 1u) << "the held file is moved out of the folder once";
+    EXPECT_TRUE(testsupport::DeletedAtRestart(moved[0])) << Narrow(moved[0]);
+    holderOwner.reset();
+    DeleteFileW(moved[0].c_str());
 }
 
 // A recorded install folder that is not the product's own is refused before anything is

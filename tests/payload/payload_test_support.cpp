@@ -11,7 +11,6 @@
 #include "payload_test_data.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
-#include "platform/text.h"
 #include "platform/unique_resource.h"
 
 namespace payloadtest {
@@ -170,50 +169,6 @@ std::string RenameEntry(std::string archive, const std::wstring& from, const std
     PutLe32(archive, 28, CrcCalc(archive.data() + headerStart, headerSize));
     PutLe32(archive, 8, CrcCalc(archive.data() + 12, 20));
     return archive;
-}
-
-namespace {
-bool IsReparsePoint(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// The host path of a Windows path under Wine, through Wine's own kernel32 export.
-std::string HostPath(const std::wstring& path) {
-    using ToHost = char* (*)(const wchar_t*);
-    auto toHost = reinterpret_cast<ToHost>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toHost) return std::string();
-    char* host = toHost(path.c_str());
-    if (!host) return std::string();
-    std::string result(host);
-    HeapFree(GetProcessHeap(), 0, host);
-    return result;
-}
-}  // namespace
-
-bool PlantLink(const std::wstring& link, const std::wstring& target, bool toFolder) {
-    DWORD flags = (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // allow unprivileged creation
-    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && IsReparsePoint(link)) return true;
-    // Whatever a stub made in its place goes first.
-    RemoveDirectoryW(link.c_str());
-    DeleteFileW(link.c_str());
-    size_t slash = link.rfind(L'\\');
-    std::string folder = HostPath(link.substr(0, slash));
-    std::string to = HostPath(target);
-    if (folder.empty() || to.empty()) return false;
-    std::string from = folder + "/" + platform::WideToUtf8(link.substr(slash + 1));
-    std::wstring command = L"Z:\\bin\\ln -s \"" + platform::Utf8ToWide(to) + L"\" \"" + platform::Utf8ToWide(from) + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // Wine starts a host program without a process to wait for: wait for the link itself.
-    for (int tries = 0; tries < 500 && !IsReparsePoint(link); ++tries) Sleep(10);
-    return IsReparsePoint(link);
 }
 
 FileBlocker::FileBlocker(const std::wstring& path)

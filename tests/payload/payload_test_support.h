@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/extract_7z.h"
+#include "test_files.h"
 
 namespace payloadtest {
 
@@ -71,10 +72,8 @@ std::vector<std::wstring> FileEntryNames(const std::string& archive);
 // length, and fixes the header checksums so that only the name differs.
 std::string RenameEntry(std::string archive, const std::wstring& from, const std::wstring& to);
 
-// Makes a symbolic link at link to target (a folder or a file), as a user could plant one
-// inside an install folder. Under Wine, whose CreateSymbolicLinkW makes nothing, the link
-// is a host symbolic link, which Wine shows as a reparse point. False where neither works.
-bool PlantLink(const std::wstring& link, const std::wstring& target, bool toFolder);
+// Links as a user could plant them (see test_files.h).
+using testsupport::PlantLink;
 
 // Holds a file open without sharing, so that creating it fails with a sharing violation.
 class FileBlocker {

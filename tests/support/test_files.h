@@ -1,4 +1,5 @@
-// Reading files, and the files the system will delete at the next restart, in tests.
+// Reading files, the files the system will delete at the next restart, and planted links, in
+// tests.
 #pragma once
 
 #include <string>
@@ -14,5 +15,17 @@ std::vector<std::string> ReadLines(const std::wstring& path);
 // Whether the system's pending list (PendingFileRenameOperations) deletes this path at the
 // next restart: an entry for it, in any case, with an empty target.
 bool DeletedAtRestart(const std::wstring& path);
+
+// Makes a symbolic link at link to target (a folder or a file), as a user could plant one
+// inside an install folder (a junction, on Windows). Under Wine, whose CreateSymbolicLinkW
+// makes nothing, the link is a host symbolic link, which Wine shows as a reparse point (a
+// link to a folder only). False where neither works.
+bool PlantLink(const std::wstring& link, const std::wstring& target, bool toFolder);
+
+// Removes a link PlantLink made (the link, never what it names); true when it is gone.
+bool RemovePlantedLink(const std::wstring& link);
+
+// Whether path is a reparse point by its attributes.
+bool IsReparsePoint(const std::wstring& path);
 
 }  // namespace testsupport

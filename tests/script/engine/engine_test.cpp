@@ -56,7 +56,7 @@ TEST(EngineConstruction, RegistersLibrariesValueTypesGLibTabAndTheHostFunctions)
         EXPECT_EQ(lua_type(L, -1), LUA_TTABLE) << name;
         lua_pop(L, 1);
     }
-    EXPECT_EQ(std::size(script::kHostFunctions), 41u);
+    EXPECT_EQ(std::size(script::kHostFunctions), 42u);
     for (const script::HostFunction& f : script::kHostFunctions) {
         lua_getglobal(L, f.name);
         EXPECT_TRUE(lua_iscfunction(L, -1)) << f.name;
