@@ -43,6 +43,12 @@ void ReportStacks(const std::wstring& commandLine, const std::vector<std::wstrin
 }  // namespace
 
 ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt) {
+    return RunAndCapture(commandLine, timeoutMs, killAt, nullptr);
+}
+
+// With atPause, killAt names the line to pause at instead of the line to end at.
+ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& killAt,
+                            const std::function<void()>& atPause) {
     ProcessResult result;
     std::wstring mutableLine = commandLine;
     STARTUPINFOW si{};
@@ -90,9 +96,15 @@ ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, co
             case OUTPUT_DEBUG_STRING_EVENT:
                 result.debugLines.push_back(ReadDebugString(process.get(), ev.u.DebugString));
                 // The program waits inside OutputDebugString until this event is continued.
-                if (!killAt.empty() && !result.killed && result.debugLines.back().find(killAt) != std::wstring::npos) {
-                    result.killed = true;
-                    TerminateProcess(process.get(), 0xDEAD);
+                if (!killAt.empty() && !result.killed && !result.paused &&
+                    result.debugLines.back().find(killAt) != std::wstring::npos) {
+                    if (atPause) {
+                        result.paused = true;
+                        atPause();
+                    } else {
+                        result.killed = true;
+                        TerminateProcess(process.get(), 0xDEAD);
+                    }
                 }
                 break;
             case EXCEPTION_DEBUG_EVENT:

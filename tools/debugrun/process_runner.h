@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct ProcessResult {
     bool started = false;
     bool timedOut = false;
     bool killed = false;  // ended on purpose at the line killAt named
+    bool paused = false;  // stopped at the line pauseAt named while atPause ran
     DWORD pid = 0;
     DWORD exitCode = 0;
     std::vector<std::wstring> debugLines;  // one entry per OutputDebugString call
@@ -24,6 +26,12 @@ struct ProcessResult {
 // line that contains killAt: an interruption at an exact point of its work.
 ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                             const std::wstring& killAt = std::wstring());
+
+// The same, but at the first debug line that contains pauseAt, atPause runs while the
+// program is stopped inside OutputDebugString; then the program goes on: whatever atPause
+// changes happens at that exact point of its work.
+ProcessResult RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& pauseAt,
+                            const std::function<void()>& atPause);
 
 // True when some captured line equals text exactly.
 bool HasLine(const ProcessResult& result, const std::wstring& text);
