@@ -78,6 +78,10 @@ InstallRun::InstallRun(const std::wstring& name, const std::wstring& base) : fol
     // for every program started without the override). It records into the stand-in
     // Windows folder (H5_SYSTEM_NETSH_CALLS), which snapshots of the prefix leave out.
     fs::copy_file(recorder, SystemNetsh(), fs::copy_options::overwrite_existing);
+    // Wine takes the override from the environment the test program started with (the
+    // tests' definitions set it), not from one a program changes.
+    EXPECT_NE(Env(L"WINEDLLOVERRIDES").find(L"netsh.exe=n"), std::wstring::npos)
+        << "the system folder's netsh.exe runs native-first: " << Narrow(Env(L"WINEDLLOVERRIDES"));
 }
 
 InstallRun::~InstallRun() { RemoveProductTraces(); }
@@ -91,8 +95,6 @@ void InstallRun::SetEnvironment(ScopedEnvironment& env, const std::wstring& temp
     env.Set(L"TMP", temp);
     env.Set(L"windir", folders.windir);
     env.Set(L"H5_SYSTEM_NETSH_CALLS", folders.windir + L"\\system-netsh.calls");
-    std::wstring overrides = Env(L"WINEDLLOVERRIDES");
-    env.Set(L"WINEDLLOVERRIDES", overrides.empty() ? L"netsh.exe=n" : overrides + L";netsh.exe=n");
     env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
 }
 

@@ -67,8 +67,8 @@ using testsupport::UdpRecorder;
 // One install's surroundings: its own folders, a listener window, the datagram recorder,
 // and the environment the installer gets: TEMP/TMP (its log and the move-away folder) and
 // windir. Wine's netsh applies nothing, so the system folder's netsh.exe is a recorder of
-// the parameters it was given (started native-first through WINEDLLOVERRIDES; without it
-// Wine runs its own). windir, which any program of the user may set, points at a stand-in
+// the parameters it was given (started native-first through WINEDLLOVERRIDES, which the
+// tests' definitions set; without it Wine runs its own). windir, which any program of the user may set, points at a stand-in
 // Windows folder whose system32\netsh.exe records too: the installer must never start it.
 class InstallRun {
 public:
