@@ -63,9 +63,9 @@ function(add_installer name)
   set(uninstall_source ${work}/uninstall.lua)
   add_custom_command(OUTPUT ${uninstall_source}
     COMMAND ${CMAKE_COMMAND} -DPAYLOAD_DIR=${A_PAYLOAD_DIR} "-DEXTRA_FILES=${extra_files}"
-            -DSCRIPT=${A_UNINSTALL_SCRIPT} -DOUTPUT=${uninstall_source}
+            -DSCRIPT=${A_UNINSTALL_SCRIPT} -DOUTPUT=${uninstall_source} -DENTRYNAMES=${ENTRYNAMES_EXECUTABLE}
             -P ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
-    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${A_UNINSTALL_SCRIPT}
+    DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${A_UNINSTALL_SCRIPT} ${ENTRYNAMES_EXECUTABLE} host_tools
             ${CMAKE_SOURCE_DIR}/cmake/UninstallFileList.cmake
     COMMENT "Listing the payload's files for the uninstall script of ${name}" VERBATIM)
   set(A_UNINSTALL_SCRIPT ${uninstall_source})

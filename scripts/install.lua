@@ -362,15 +362,17 @@ local function system_program(name)
   return folder:OffsetGetAsWString(0) .. "\\" .. name
 end
 
+-- sc itself, not "cmd /C sc": cmd looks for sc in its current folder (the installer's) and
+-- along PATH first.
 local function remove_clean_service()
-  local cmd = system_program("cmd.exe")
-  if not cmd then
+  local sc = system_program("sc.exe")
+  if not sc then
     Lua_Logout("GetSystemDirectoryW failed")
     return
   end
-  for _, parameters in ipairs({"/C sc stop RUZeruzAdo", "/C sc delete RUZeruzAdo"}) do
-    if Lua_ShellExec(cmd, parameters) then
-      Lua_Logout(parameters)
+  for _, parameters in ipairs({"stop RUZeruzAdo", "delete RUZeruzAdo"}) do
+    if Lua_ShellExec(sc, parameters) then
+      Lua_Logout("sc " .. parameters)
     end
   end
 end
@@ -612,7 +614,11 @@ end
 
 function add_firewall_rule()
   Lua_Logout("add_firewall_rule")
-  local netsh = "%windir%\\system32\\netsh.exe"
+  local netsh = system_program("netsh.exe")
+  if not netsh then
+    Lua_Logout("GetSystemDirectoryW failed")
+    return
+  end
   local program = global_install_path .. "\\ZUZeved.exe"
   Lua_Exec(netsh, nil, 'advfirewall firewall delete rule name="ZUZeved"', true)
   Lua_Exec(netsh, nil, string.format('advfirewall firewall add rule name="ZUZeved" dir=in program="%s" action=allow', program), true)

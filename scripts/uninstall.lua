@@ -108,7 +108,11 @@ local function unregister_shell_extensions(folder)
 end
 
 local function remove_firewall_rules()
-  Lua_Exec("%windir%\\system32\\netsh.exe", nil,
+  local netsh = system_program("netsh.exe")
+  if not netsh then
+    return
+  end
+  Lua_Exec(netsh, nil,
     string.format('advfirewall firewall delete rule name="%s"', firewall_rule), true)
 end
 

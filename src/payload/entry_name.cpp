@@ -22,7 +22,7 @@ bool IsDotsAndSpaces(const wchar_t* begin, const wchar_t* end) {
 
 bool SameLetters(const wchar_t* begin, const wchar_t* end, const wchar_t* upper) {
     for (const wchar_t* c = begin; c != end; ++c, ++upper) {
-        if (*upper == 0 || std::towupper(*c) != *upper) return false;
+        if (*upper == 0 || static_cast<wchar_t>(std::towupper(*c)) != *upper) return false;
     }
     return *upper == 0;
 }

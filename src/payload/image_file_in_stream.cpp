@@ -2,8 +2,10 @@
 #include "payload/image_file_in_stream.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -41,6 +43,68 @@ bool FileOffsetOf(const uint8_t* data, uint32_t size, HMODULE* module, uint64_t*
     return false;
 }
 
+// The file the image at base is mapped from, by the name it has now (Windows names a file
+// object by asking the file system, so a renamed file answers with its new name), as a
+// drive path; empty when it cannot be told.
+std::wstring MappedFilePath(HMODULE base) {
+    std::wstring device(32768, L'\0');
+    DWORD length = GetMappedFileNameW(GetCurrentProcess(), base, device.data(), static_cast<DWORD>(device.size()));
+    if (length == 0 || length >= device.size()) return std::wstring();
+    device.resize(length);
+    if (device.compare(0, 4, L"\\??\\") == 0) return device.substr(4);  // Wine names it by its drive
+    wchar_t drive[] = L"A:";
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        drive[0] = letter;
+        wchar_t target[MAX_PATH] = {};
+        if (!QueryDosDeviceW(drive, target, MAX_PATH)) continue;
+        size_t prefix = wcslen(target);
+        if (prefix > 0 && device.compare(0, prefix, target) == 0 && device.size() > prefix && device[prefix] == L'\\')
+            return drive + device.substr(prefix);
+    }
+    return std::wstring();
+}
+
+// The drive path of an open file by the name it has now, without the "\\?\" prefix.
+std::wstring OpenFilePath(HANDLE file) {
+    std::wstring path(32768, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= path.size()) return std::wstring();
+    path.resize(length);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+    return path;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return !a.empty() && CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The image's own file, opened so that nobody may write, rename or delete it while it is
+// open, and shown to be the one the image is mapped from: the module's path may by now name
+// another file (a running program's file can be renamed and another put in its place).
+// Windows names a mapped file by asking the file system, so the name it gives is the image
+// file's present one; once a handle forbids renaming, that name equal to the handle's own
+// present name means one file, as two files never share a name at once. Wine gives the name
+// the image was loaded by instead, which a planted file may have taken over; a planted file
+// can be opened for writing, though, and a running image cannot, which the last step checks.
+platform::UniqueHandle OpenMappedFile(HMODULE module) {
+    std::wstring mapped = MappedFilePath(module);
+    if (mapped.empty()) return platform::UniqueHandle();
+    const std::wstring path = platform::ExtendedLengthPath(mapped);
+    // Writers allowed for a moment, so that the probe below meets only the image's own rule.
+    platform::UniqueHandle pinned(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    if (!pinned) return platform::UniqueHandle();
+    if (!SamePath(OpenFilePath(pinned.get()), MappedFilePath(module))) return platform::UniqueHandle();
+    platform::UniqueHandle writer(CreateFileW(path.c_str(), FILE_WRITE_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    if (writer) return platform::UniqueHandle();  // an ordinary file, no running image
+    // From here on nobody may write it either (this fails while a writer holds it open).
+    return platform::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
 }  // namespace
 
 ImageFileInStream::ImageFileInStream() : vt_{&ImageFileInStream::Read, &ImageFileInStream::Seek} {}
@@ -54,16 +118,13 @@ bool ImageFileInStream::Open(const ResourceBytes& resource) {
     if (resource.size < 2) return false;
     HMODULE module = nullptr;
     if (!FileOffsetOf(resource.data, resource.size, &module, &start_)) return false;
-    std::wstring path = platform::ModuleFileName(module);
-    if (path.empty()) return false;
-    // The running image cannot be written to; sharing write access anyway keeps the open
-    // from failing where another reader holds the file that way.
-    file_.reset(CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    // Not proven the image's own (or held open for writing by someone else): the resource
+    // is read in memory instead.
+    file_ = OpenMappedFile(module);
     if (!file_) return false;
     size_ = resource.size;
-    // The same bytes at both ends, or the image is not what the file holds.
+    // The same bytes at both ends, or the image is not what the file holds (a check of the
+    // section table's arithmetic; the file's identity is proven above).
     uint32_t checked = size_ < kCheckedBytes ? size_ : kCheckedBytes;
     std::vector<uint8_t> piece(checked);
     for (uint32_t at : {0u, size_ - checked}) {

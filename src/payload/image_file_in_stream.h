@@ -11,8 +11,10 @@ namespace payload {
 
 // Reading a large resource through the mapped image brings every page of it into the
 // process's memory, where it stays for the whole extraction. Read from the file instead,
-// it passes through the decoder's buffers only. The bytes are the same: the stream finds
-// the resource's place in the file from the image's section table and checks it there.
+// it passes through the decoder's buffers only. The bytes are the same: the file is the
+// one the image is mapped from, proven by its identity and held so that nobody may write,
+// rename or delete it meanwhile, and the stream finds the resource's place in it from the
+// image's section table.
 // Bytes 0 and 1 come back exchanged, as from the resource in memory.
 class ImageFileInStream {
 public:
@@ -20,8 +22,9 @@ public:
     ImageFileInStream(const ImageFileInStream&) = delete;
     ImageFileInStream& operator=(const ImageFileInStream&) = delete;
 
-    // False when the resource cannot be found in the file or its bytes there differ from
-    // the loaded ones; the caller then reads the resource in memory.
+    // False when the image's own file cannot be opened and proven to be it, or the resource
+    // cannot be found in it or its bytes there differ from the loaded ones; the caller then
+    // reads the resource in memory.
     bool Open(const ResourceBytes& resource);
 
     ISeekInStream* Stream() { return &vt_; }

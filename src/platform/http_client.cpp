@@ -1,4 +1,4 @@
-// One synchronous HTTP(S) POST through libcurl's easy interface.
+// One synchronous HTTP(S) POST through libcurl's easy interface, with a bounded answer.
 #include "platform/http_client.h"
 
 #include <string_view>
@@ -42,29 +42,59 @@ int CHttpClient::Post(const char* url, const char* body, std::string* response) 
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, 7L);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A declared length past the cap is refused before any of the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
+    ResponseSink sink;
+    sink.response = response;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutS);
-    return curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
+    if (sink.tooLarge) {
+        KT_LOG("response from {} refused: longer than {} bytes", url, kMaxResponseBytes);
+        return CURLE_FILESIZE_EXCEEDED;
+    }
+    if (sink.outOfMemory) {
+        KT_LOG("response from {} refused: no memory to hold it", url);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    return code;
 }
 
-size_t CHttpClient::OnWrite(char* data, size_t size, size_t count, void* response) {
-    if (!response) return 0;
-    static_cast<std::string*>(response)->append(data, size * count);
-    return size * count;
+size_t CHttpClient::OnWrite(char* data, size_t size, size_t count, void* userData) {
+    auto* sink = static_cast<ResponseSink*>(userData);
+    if (!sink || !sink->response) return 0;
+    size_t bytes = size * count;
+    if (bytes > kMaxResponseBytes - sink->received) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    try {
+        sink->response->append(data, bytes);
+    } catch (...) {  // std::bad_alloc, std::length_error: never into libcurl's C frames
+        sink->outOfMemory = true;
+        return 0;
+    }
+    sink->received += bytes;
+    return bytes;
 }
 
 int CHttpClient::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void*) {
     std::string_view text(data, size);
-    switch (type) {
-        case CURLINFO_TEXT: KT_LOG("[TEXT] {}", text); break;
-        case CURLINFO_HEADER_IN: KT_LOG("[HEADER_IN] {}", text); break;
-        case CURLINFO_HEADER_OUT: KT_LOG("[HEADER_OUT] {}", text); break;
-        case CURLINFO_DATA_IN: KT_LOG("[DATA_IN] {}", text); break;
-        case CURLINFO_DATA_OUT: KT_LOG("[DATA_OUT] {}", text); break;
-        default: break;  // TLS data
+    try {  // formatting and the log's sinks may throw; libcurl's frames must not see it
+        switch (type) {
+            case CURLINFO_TEXT: KT_LOG("[TEXT] {}", text); break;
+            case CURLINFO_HEADER_IN: KT_LOG("[HEADER_IN] {}", text); break;
+            case CURLINFO_HEADER_OUT: KT_LOG("[HEADER_OUT] {}", text); break;
+            case CURLINFO_DATA_IN: KT_LOG("[DATA_IN] {}", text); break;
+            case CURLINFO_DATA_OUT: KT_LOG("[DATA_OUT] {}", text); break;
+            default: break;  // TLS data
+        }
+    } catch (...) {
     }
     return 0;
 }

@@ -29,4 +29,14 @@ bool SetProcessPrivilege(const wchar_t* name, bool enable) {
     return true;
 }
 
+bool RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    BOOL asked = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return !asked || elevation.TokenIsElevated != 0;
+}
+
 }  // namespace platform

@@ -8,4 +8,9 @@ namespace platform {
 // the privilege still answers true. Failures write the three-line report.
 bool SetProcessPrivilege(const wchar_t* name, bool enable);
 
+// Whether the process runs with a full administrator token (elevated, or an administrator
+// with UAC off): true also when the token cannot be asked, the safe answer for a caller
+// that would otherwise act on what the user alone may write.
+bool RunsElevated();
+
 }  // namespace platform

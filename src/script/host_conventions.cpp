@@ -24,17 +24,21 @@ int ArgInteger(lua_State* L, int index) { return lua_tointegerx(L, index, nullpt
 
 bool ArgFlag(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
-std::wstring ExpandPath(const std::wstring& text) {
-    wchar_t expanded[MAX_PATH] = {};
-    DWORD needed = ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH);
-    if (needed <= MAX_PATH) return std::wstring(expanded);
-    // Too long for a path, but REG_SZ data goes through here too and must not be cut or lost:
-    // expand it whole; path calls then fail on it as they would on any over-long path.
+std::wstring ExpandEveryVariable(const std::wstring& text) {
+    DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (needed == 0) return text;
     std::wstring whole(needed, L'\0');
     DWORD written = ExpandEnvironmentStringsW(text.c_str(), whole.data(), needed);
-    if (written == 0 || written > needed) return std::wstring();
+    if (written == 0 || written > needed) return text;
     whole.resize(wcslen(whole.c_str()));
     return whole;
+}
+
+std::wstring ExpandPath(const std::wstring& text) {
+    if (text.size() < 3 || text[0] != L'%') return text;
+    size_t close = text.find(L'%', 1);
+    if (close == std::wstring::npos || close == 1) return text;
+    return ExpandEveryVariable(text.substr(0, close + 1)) + text.substr(close + 1);
 }
 
 void PushText(lua_State* L, const std::wstring& text) {

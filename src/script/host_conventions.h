@@ -20,9 +20,14 @@ int ArgInteger(lua_State* L, int index);
 // Lua truth: only nil, false and absent arguments are false.
 bool ArgFlag(lua_State* L, int index);
 
-// Expands %NAME% variables (into a buffer of 260 units; a longer result is expanded whole);
-// undefined names stay as written.
+// A path argument's leading %NAME% (as in "%DESKTOP%\\x.lnk") expanded; the rest is taken
+// as written. Paths reach host functions already built from folders and names that may hold
+// a '%' of their own (a file named "%X%" with X set to "..\\victim" by whoever starts the
+// program): those are never expanded a second time. Undefined names stay as written.
 std::wstring ExpandPath(const std::wstring& text);
+// Every %NAME% in text expanded, once, however long the result; undefined names stay as
+// written. For Lua_ExpandEnv, where the script asks for it.
+std::wstring ExpandEveryVariable(const std::wstring& text);
 
 // Pushes UTF-16 text as a UTF-8 Lua string.
 void PushText(lua_State* L, const std::wstring& text);

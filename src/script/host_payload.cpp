@@ -89,7 +89,9 @@ int ExtractFromResource(lua_State* L, const std::wstring& target, Callbacks& cal
     if (!name.numeric) platform::DebugLine(L"UnCompress %s to %s .\r\n", name.text.c_str(), target.c_str());
     payload::ImageFileInStream fromFile;
     payload::MemoryInStream inMemory(bytes.data, bytes.size, payload::HeadBytes::Exchanged);
-    return Extract(fromFile.Open(bytes) ? fromFile.Stream() : inMemory.Stream(), target, callbacks);
+    if (fromFile.Open(bytes)) return Extract(fromFile.Stream(), target, callbacks);
+    platform::DebugLine(L"Payload read from the loaded image: its file is not proven the image's own\r\n");
+    return Extract(inMemory.Stream(), target, callbacks);
 }
 
 // A "_7Z" resource leaves as a well-formed archive: its two head bytes go out exchanged.

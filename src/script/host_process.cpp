@@ -85,6 +85,14 @@ int Lua_Exec(lua_State* L) {
         parameters = ArgText(L, 3);
         folder = platform::FolderOf(file);
     }
+    // The shell finds the pin verbs' commands in HKEY_CLASSES_ROOT, which merges in the
+    // user's HKCU\Software\Classes even for an elevated process (only COM activation leaves
+    // per-user registrations out): any program of the user could put a command there and
+    // have it run with our rights. Elevated, they are not run; pins count as done anyway.
+    if (IsPinVerb(verb) && platform::RunsElevated()) {
+        platform::DebugLine(L"Shell verb %s not run elevated: %s", verb.c_str(), file.c_str());
+        return PushBoolean(L, true);
+    }
     bool result;
     if (ArgFlag(L, 5)) {
         result = StartedViaExplorer(file, parameters);

@@ -85,7 +85,7 @@ int Lua_GetCommandLineArgv(lua_State* L) {
 }
 
 int Lua_ExpandEnv(lua_State* L) {
-    PushText(L, ExpandPath(ArgText(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1)));
+    PushText(L, ExpandEveryVariable(ArgText(L, lua_gettop(L) > 0 ? lua_gettop(L) : 1)));
     return 1;
 }
 

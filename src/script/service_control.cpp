@@ -14,19 +14,29 @@ DWORD PollInterval(DWORD waitHint) {
 
 enum class WaitResult { kReached, kQueryFailed, kNoProgress };
 
+// How long a service may show no progress: its wait hint, within the bounds above.
+DWORD NoProgressLimit(DWORD waitHint) {
+    if (waitHint < kServiceNoProgressMs) return kServiceNoProgressMs;
+    return waitHint > kServiceMaxNoProgressMs ? kServiceMaxNoProgressMs : waitHint;
+}
+
 // Sleeps before each look, so even a service already in the state costs one poll.
 WaitResult WaitForState(SC_HANDLE service, DWORD wanted, SERVICE_STATUS status) {
-    ULONGLONG lastProgress = GetTickCount64();
+    const ULONGLONG started = GetTickCount64();
+    ULONGLONG lastProgress = started;
     for (;;) {
-        Sleep(PollInterval(status.dwWaitHint));
+        ULONGLONG elapsed = GetTickCount64() - started;
+        ULONGLONG left = elapsed < kServiceWaitDeadlineMs ? kServiceWaitDeadlineMs - elapsed : 0;
+        DWORD interval = PollInterval(status.dwWaitHint);
+        Sleep(interval < left ? interval : static_cast<DWORD>(left));
         SERVICE_STATUS now{};
         if (!QueryServiceStatus(service, &now)) return WaitResult::kQueryFailed;
         if (now.dwCurrentState == wanted) return WaitResult::kReached;
         ULONGLONG tick = GetTickCount64();
-        DWORD limit = now.dwWaitHint > kServiceNoProgressMs ? now.dwWaitHint : kServiceNoProgressMs;
+        if (tick - started >= kServiceWaitDeadlineMs) return WaitResult::kNoProgress;
         if (now.dwCurrentState != status.dwCurrentState || now.dwCheckPoint != status.dwCheckPoint)
             lastProgress = tick;
-        else if (tick - lastProgress >= limit)
+        else if (tick - lastProgress >= NoProgressLimit(now.dwWaitHint))
             return WaitResult::kNoProgress;
         status = now;
     }

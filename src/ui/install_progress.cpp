@@ -9,6 +9,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/shell_launch.h"
+#include "script/host_conventions.h"
 #include "script/orv_script_engine.h"
 #include "ui/dlg_install.h"
 #include "ui/install_mgr.h"
@@ -29,17 +30,6 @@ DWORD PayloadSize() {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC resource = FindResourceW(module, kPayloadName, kPayloadType);
     return resource ? SizeofResource(module, resource) : 0;
-}
-
-// %VARIABLES% expanded in full, however long the result.
-std::wstring ExpandEnvironment(const std::wstring& text) {
-    DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (needed == 0) return text;
-    std::wstring expanded(needed, L'\0');
-    DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-    if (written == 0 || written > needed) return text;
-    expanded.resize(written - 1);
-    return expanded;
 }
 
 }  // namespace
@@ -169,7 +159,8 @@ void CDlgInstall::ShowCompletionNumber(int value) {
 void CDlgInstall::LaunchProduct() {
     if (stage_ != Stage::kCompleted) return;
     stage_ = Stage::kLaunched;  // one start, however often the button is pressed
-    const std::wstring file = ExpandEnvironment(Engine().GetGlobalString("global_install_path")) + L"\\" +
+    // The folder is expanded as host functions expand paths: a '%' inside it is its own.
+    const std::wstring file = script::ExpandPath(Engine().GetGlobalString("global_install_path")) + L"\\" +
                               Engine().GetGlobalString("global_main_app_name");
     const std::wstring params = Engine().GetGlobalString("global_start_parameter");
     if (Engine().GetGlobalBoolean("global_startuseexplorer_level")) {

@@ -61,8 +61,27 @@ TestFolders::~TestFolders() {
     }, 4000, 100);
 }
 
+namespace {
+
+std::wstring SystemNetsh() {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\netsh.exe";
+}
+
+}  // namespace
+
 InstallRun::InstallRun(const std::wstring& name, const std::wstring& base) : folders(name, base) {
-    fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), folders.windir + L"\\system32\\netsh.exe");
+    std::wstring recorder = testsupport::BesideTestProgram(L"netsh_recorder.exe");
+    fs::copy_file(recorder, folders.windir + L"\\system32\\netsh.exe");
+    // The prefix's own netsh.exe gives way to the recorder (Wine still runs its builtin one
+    // for every program started without the override). It records into the stand-in
+    // Windows folder (H5_SYSTEM_NETSH_CALLS), which snapshots of the prefix leave out.
+    fs::copy_file(recorder, SystemNetsh(), fs::copy_options::overwrite_existing);
+    // Wine takes the override from the environment the test program started with (the
+    // tests' definitions set it), not from one a program changes.
+    EXPECT_NE(Env(L"WINEDLLOVERRIDES").find(L"netsh.exe=n"), std::wstring::npos)
+        << "the system folder's netsh.exe runs native-first: " << Narrow(Env(L"WINEDLLOVERRIDES"));
 }
 
 InstallRun::~InstallRun() { RemoveProductTraces(); }
@@ -75,6 +94,7 @@ void InstallRun::SetEnvironment(ScopedEnvironment& env, const std::wstring& temp
     env.Set(L"TEMP", temp);
     env.Set(L"TMP", temp);
     env.Set(L"windir", folders.windir);
+    env.Set(L"H5_SYSTEM_NETSH_CALLS", folders.windir + L"\\system-netsh.calls");
     env.Set(L"INSTALL_TEST_UDP_PORT", std::to_wstring(udp.port()));
 }
 
@@ -90,6 +110,10 @@ debugrun::ProcessResult InstallRun::Install(const std::wstring& exe, const std::
 }
 
 std::vector<std::string> InstallRun::NetshCalls() const {
+    return Lines(testsupport::ReadWholeFile(folders.windir + L"\\system-netsh.calls"));
+}
+
+std::vector<std::string> InstallRun::WindirNetshCalls() const {
     return Lines(testsupport::ReadWholeFile(folders.windir + L"\\system32\\netsh.calls"));
 }
 

@@ -66,8 +66,10 @@ using testsupport::UdpRecorder;
 
 // One install's surroundings: its own folders, a listener window, the datagram recorder,
 // and the environment the installer gets: TEMP/TMP (its log and the move-away folder) and
-// windir. The script starts "%windir%\system32\netsh.exe"; Wine's netsh applies nothing,
-// so windir points at a folder whose netsh.exe records the parameters it was given.
+// windir. Wine's netsh applies nothing, so the system folder's netsh.exe is a recorder of
+// the parameters it was given (started native-first through WINEDLLOVERRIDES, which the
+// tests' definitions set; without it Wine runs its own). windir, which any program of the user may set, points at a stand-in
+// Windows folder whose system32\netsh.exe records too: the installer must never start it.
 class InstallRun {
 public:
     explicit InstallRun(const std::wstring& name, const std::wstring& base = L"C:\\inst-tests");
@@ -76,7 +78,10 @@ public:
     void SetEnvironment(ScopedEnvironment& env, const std::wstring& temp) const;
     debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra = L"") const;
     debugrun::ProcessResult Install(const std::wstring& exe, const std::wstring& extra, const std::wstring& temp) const;
+    // What the system folder's netsh was started with during this run.
     std::vector<std::string> NetshCalls() const;
+    // What the stand-in %windir%\system32\netsh.exe was started with: nothing, ever.
+    std::vector<std::string> WindirNetshCalls() const;
     std::vector<std::string> Journal() const;
     // Waits a little for the report's datagram, which may trail the installer's end.
     std::vector<std::string> Datagrams(size_t wanted) const;

@@ -1,6 +1,7 @@
 // Stands in for netsh.exe in install tests (Wine's own netsh does nothing with firewall
 // rules): appends the parameters it was started with, as one UTF-8 line, to the file
-// "netsh.calls" beside itself.
+// "netsh.calls" beside itself; run from the system folder with H5_SYSTEM_NETSH_CALLS set,
+// to the file that names instead (the test's own folder, not the shared system folder).
 #include <windows.h>
 
 #include <string>
@@ -28,7 +29,12 @@ int wmain() {
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 1;
     std::wstring journal(path);
-    journal = journal.substr(0, journal.find_last_of(L'\\') + 1) + L"netsh.calls";
+    std::wstring folder = journal.substr(0, journal.find_last_of(L'\\'));
+    journal = folder + L"\\netsh.calls";
+    wchar_t system[MAX_PATH] = {}, named[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    DWORD namedLength = GetEnvironmentVariableW(L"H5_SYSTEM_NETSH_CALLS", named, MAX_PATH);
+    if (_wcsicmp(folder.c_str(), system) == 0 && namedLength > 0 && namedLength < MAX_PATH) journal = named;
 
     std::wstring line = Parameters(GetCommandLineW()) + L"\n";
     int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);

@@ -231,8 +231,10 @@ void ExpectService(const std::wstring& folder) {
     EXPECT_NE(service.find(expectedProgram), std::wstring::npos) << Narrow(service);
 }
 
-// Firewall rules: netsh started three times, waited for, with these parameters.
+// Firewall rules: the system folder's netsh started three times, waited for, with these
+// parameters; the one %windir% names (which any program of the user may set) never.
 void ExpectFirewallRules(const InstallRun& run) {
+    EXPECT_TRUE(run.WindirNetshCalls().empty()) << "netsh was started through %windir%";
     const std::string program = Narrow(run.folders.install) + "\\ZUZeved.exe";
     EXPECT_EQ(run.NetshCalls(), (std::vector<std::string>{
         "advfirewall firewall delete rule name=\"ZUZeved\"",
@@ -497,7 +499,9 @@ TEST_F(SilentInstall, StartsSystemProgramsFromTheSystemFolderNotBesideTheInstall
     InstallRun run(L"planted");
     const std::wstring installer = run.folders.root + L"\\Setup@st.exe";
     fs::copy_file(kInstaller, installer);
-    for (const wchar_t* name : {L"cmd.exe", L"explorer.exe"})
+    // sc.exe too: a command interpreter started there would look for "sc" in that folder
+    // first.
+    for (const wchar_t* name : {L"cmd.exe", L"explorer.exe", L"sc.exe", L"netsh.exe"})
         fs::copy_file(testsupport::BesideTestProgram(L"netsh_recorder.exe"), run.folders.root + L"\\" + name);
     // Started from that folder, as a double click in the shell does.
     const fs::path before = fs::current_path();
@@ -507,7 +511,8 @@ TEST_F(SilentInstall, StartsSystemProgramsFromTheSystemFolderNotBesideTheInstall
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, run.folders.install);
     std::string log = TodaysLog(run.folders.temp);
-    EXPECT_TRUE(Contains(log, "] log:/C sc stop RUZeruzAdo\r\n")) << "the service commands were started";
+    EXPECT_TRUE(Contains(log, "] log:sc stop RUZeruzAdo\r\n")) << "the service commands were started";
+    EXPECT_TRUE(Contains(log, "] log:sc delete RUZeruzAdo\r\n"));
     bool started = false;
     for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = ProcessRuns(kMainExe);
     EXPECT_TRUE(started) << "the product was started through explorer";

@@ -170,6 +170,7 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     auto netsh = run.NetshCalls();
     ASSERT_FALSE(netsh.empty());
     EXPECT_EQ(netsh.back(), "advfirewall firewall delete rule name=\"ZUZeved\"");
+    EXPECT_TRUE(run.WindirNetshCalls().empty()) << "netsh was started through %windir%";
 
     // The copy that did the work: its program is gone once it ended, its folder is empty and
     // goes at the next restart.

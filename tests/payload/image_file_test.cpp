@@ -71,6 +71,45 @@ TEST(ImageFileInStream, BytesThatDifferFromTheFileAreNotOpened) {
     }
 }
 
+// The program's file renamed while it runs and another file put at its path, with the
+// archive's first and last bytes as they were and other bytes between: the stream reads the
+// image's own file (where Windows names it) or nothing, never the file now at the path. (This
+// archive is small enough for the ends' comparison alone to see the change; the install test
+// plants a payload whose ends match.)
+TEST(ImageFileInStream, AFileThatTookTheProgramsPathIsNeverRead) {
+    payload::UniqueLoadedResource loaded;
+    payload::ResourceBytes bytes = OwnArchive(loaded);
+    ASSERT_NE(bytes.data, nullptr);
+    ASSERT_GT(bytes.size, 64u);
+    const std::string archive = ReadBytes(DataPath(L"basic.7z"));
+    wchar_t own[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    const std::wstring moved = std::wstring(own) + L".moved";
+    std::string planted = ReadBytes(own);
+    size_t at = planted.find(std::string(reinterpret_cast<const char*>(bytes.data), bytes.size));
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at + 16; i < at + bytes.size - 16; ++i) planted[i] ^= 0x5A;
+    ASSERT_TRUE(MoveFileW(own, moved.c_str())) << GetLastError();
+    {
+        HANDLE file = CreateFileW(own, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, planted.data(), static_cast<DWORD>(planted.size()), &written, nullptr));
+        CloseHandle(file);
+    }
+    bool opened = false;
+    std::string read;
+    {
+        payload::ImageFileInStream stream;
+        opened = stream.Open(bytes);
+        if (opened) read = ReadAt(stream.Stream(), 0, archive.size());
+    }
+    DeleteFileW(own);
+    ASSERT_TRUE(MoveFileW(moved.c_str(), own)) << GetLastError();
+    if (opened) {
+        EXPECT_EQ(read, archive) << "the planted file was read";
+    }
+}
+
 TEST(ImageFileInStream, BytesOutsideAnyImageAreNotOpened) {
     payload::UniqueLoadedResource loaded;
     payload::ResourceBytes resource = OwnArchive(loaded);

@@ -3,6 +3,7 @@
 // and the traffic trace in the log.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -77,6 +78,47 @@ TEST_F(HttpClient, ReportsTransportFailuresAsLibcurlCodes) {
         << "without a response string the first data ends the transfer";
     EXPECT_EQ(Received("noresponse").rfind("POST /h5/noresponse", 0), 0u) << "the request itself was sent";
     EXPECT_EQ(client.Post("h5-not-a-scheme://x", "{}", &response), CURLE_UNSUPPORTED_PROTOCOL);
+}
+
+// The server sends a chunked body without end: the post ends with the cap's own code once
+// the body passes it, keeps no more than the cap, and hangs up (the server stops sending).
+TEST_F(HttpClient, AnEndlessBodyEndsAtTheCapWithBoundedMemory) {
+    PROCESS_MEMORY_COUNTERS_EX before{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof before);
+    ULONGLONG started = GetTickCount64();
+    response = "kept:";
+    EXPECT_EQ(client.Post(Url("http", "H5_HTTP_PORT", "/h5/endless").c_str(), "{}", &response),
+              CURLE_FILESIZE_EXCEEDED);
+    EXPECT_LT(GetTickCount64() - started, 10000u) << "ended by the cap, not by the transfer's time limit";
+    EXPECT_LE(response.size(), 5 + platform::CHttpClient::kMaxResponseBytes);
+    EXPECT_EQ(response.rfind("kept:xxxx", 0), 0u);
+
+    PROCESS_MEMORY_COUNTERS_EX after{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof after);
+    EXPECT_LT(after.PeakPagefileUsage - before.PeakPagefileUsage, 32u << 20) << "the body was not held whole";
+
+    // The server writes down what it sent once the client has hung up.
+    std::string sent;
+    for (int i = 0; i < 100 && (sent = Received("endless-sent")).empty(); ++i) Sleep(100);
+    ASSERT_FALSE(sent.empty()) << "the client never hung up";
+    EXPECT_LT(std::stoll(sent), 64ll << 20) << "the client hung up soon after the cap";
+}
+
+// Only http and https: a local file, FTP or any other scheme libcurl knows is refused before
+// anything is read or sent.
+TEST_F(HttpClient, RefusesEverySchemeButHttpAndHttps) {
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::string winIni = "file:///" + platform::WideToAnsi(windows) + "\\win.ini";
+    for (std::string url : {winIni, std::string("file:///C:/windows/win.ini"),
+                            Url("ftp", "H5_HTTP_PORT", "/h5/ftp"), Url("gopher", "H5_HTTP_PORT", "/h5/gopher"),
+                            Url("dict", "H5_HTTP_PORT", "/h5/dict"), Url("telnet", "H5_HTTP_PORT", "/h5/telnet")}) {
+        response.clear();
+        EXPECT_EQ(client.Post(url.c_str(), "{}", &response), CURLE_UNSUPPORTED_PROTOCOL) << url;
+        EXPECT_EQ(response, "") << url;
+    }
+    for (const char* name : {"ftp", "gopher", "dict", "telnet"})
+        EXPECT_EQ(Received(name), "") << name << " reached the server";
 }
 
 TEST_F(HttpClient, ChecksTheServerCertificateAndHostName) {

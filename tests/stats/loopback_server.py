@@ -19,7 +19,9 @@ in its environment:
 Each request is recorded as RECORDS/<last path segment>.txt: the request line, the headers
 and, after an empty line, the body bytes. The path decides the answer: ".../status/500"
 answers 500, ".../chunked" sends the body in three chunks, ".../silent" never answers (the
-connection stays open until the client gives up, or two minutes pass), anything else 200 "ok".
+connection stays open until the client gives up, or two minutes pass), ".../endless" sends a
+chunked body without end until the client hangs up (RECORDS/endless-sent.txt then holds the
+number of body bytes sent), anything else 200 "ok".
 """
 import argparse
 import http.server
@@ -31,6 +33,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 
 
 def wine_path(path):
@@ -89,6 +92,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     pass
             except OSError:
                 pass
+        elif self.path.endswith("/endless"):
+            self.send_endless()
         elif self.path.endswith("/chunked"):
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
@@ -99,6 +104,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         else:
             self.answer(200, b"ok")
+
+    def send_endless(self):
+        """A chunked body with no end: 64 KiB chunks until the client hangs up (or 1 GiB,
+        or a minute, so a client without a cap cannot keep the server going); the bytes sent
+        go into RECORDS/endless-sent.txt."""
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        chunk = b"x" * 65536
+        sent, deadline = 0, time.monotonic() + 60
+        self.close_connection = True
+        try:
+            while sent < (1 << 30) and time.monotonic() < deadline:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                sent += len(chunk)
+        except OSError:
+            pass
+        with open(os.path.join(self.records, "endless-sent.txt"), "w") as f:
+            f.write(str(sent))
 
     def answer(self, status, body):
         self.send_response(status)

@@ -88,6 +88,30 @@ Bytes WithClaimedSize(Bytes png, std::uint32_t w, std::uint32_t h) {
     return rebuilt;
 }
 
+// The archive with the inflated size that its local and central headers give for name set
+// to size (CRC and compressed data left as they were): an entry that understates what it
+// inflates to.
+Bytes WithDeclaredSize(Bytes zip, const std::string& name, std::uint32_t size) {
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    };
+    auto read16 = [&](std::size_t at) { return static_cast<std::size_t>(zip[at] | (zip[at + 1] << 8)); };
+    int patched = 0;
+    for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+        bool local = zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 3 && zip[at + 3] == 4;
+        bool central = zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2;
+        std::size_t nameAt = local ? at + 30 : at + 46;
+        std::size_t nameLength = read16(local ? at + 26 : at + 28);
+        if ((!local && !central) || nameAt + nameLength > zip.size() ||
+            std::string(zip.begin() + nameAt, zip.begin() + nameAt + nameLength) != name)
+            continue;
+        put(local ? at + 22 : at + 24);
+        ++patched;
+    }
+    EXPECT_EQ(patched, 2) << "a local and a central header for " << name;
+    return zip;
+}
+
 // Wine reports no peak commit (PeakPagefileUsage stays put), but the peak working set
 // follows memory that was written, as pixels are.
 std::size_t PeakWorkingSet() {
@@ -286,6 +310,27 @@ TEST(SkinLoading, AnEntryThatInflatesBeyondTheCapIsRefusedWithoutHoldingIt) {
     SkinModel model;
     EXPECT_FALSE(toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error));
     EXPECT_NE(error.find(L"inflates to more than the limit"), std::wstring::npos);
+}
+
+// The headers say 100 bytes; the deflated data inflates to 64 MiB. Only the cap on what is
+// read stops it: the declared size passes the check made before reading.
+TEST(SkinLoading, AnEntryThatUnderstatesItsInflatedSizeIsStoppedAtTheCap) {
+    ZipBuilder zip;
+    zip.Add("Layout/Layout.xml", std::string(kMinimalLayout));
+    zip.Add("Image/Liar.png", Bytes(64u << 20, 0));
+    Bytes bytes = WithDeclaredSize(zip.Build(), "Image/Liar.png", 100);
+    auto package = Open(bytes);
+    ASSERT_TRUE(package);
+    Bytes out;
+    std::wstring error;
+    EXPECT_FALSE(package->Read("Image/Liar.png", out, &error));
+    EXPECT_NE(error.find(L"\"Image/Liar.png\" inflates to more than the limit"), std::wstring::npos) << error;
+    EXPECT_TRUE(out.empty());
+    // A smaller cap stops it sooner, with the same words.
+    EXPECT_FALSE(package->Read("Image/Liar.png", out, &error, 4096));
+    EXPECT_NE(error.find(L"inflates to more than the limit"), std::wstring::npos) << error;
+    // The other entry reads as it is.
+    EXPECT_TRUE(package->Read("Layout/Layout.xml", out, &error)) << error;
 }
 
 TEST(SkinLoading, BadImagesDrawNothingAndSayWhich) {

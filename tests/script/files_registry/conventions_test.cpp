@@ -56,16 +56,55 @@ TEST(ArgumentReaders, ReadTextIntegerAndFlagByPosition) {
     lua_settop(L, top);
 }
 
-TEST(ExpandPath, ExpandsDefinedNamesAndKeepsUndefinedOnes) {
+TEST(ExpandPath, ExpandsALeadingDefinedNameAndKeepsTheRestAsWritten) {
     SetEnvironmentVariableW(L"H3_EXPAND", L"C:\\expanded");
     EXPECT_EQ(L"C:\\expanded\\x", script::ExpandPath(L"%H3_EXPAND%\\x"));
     EXPECT_EQ(L"%H3_UNDEFINED_NAME%\\x", script::ExpandPath(L"%H3_UNDEFINED_NAME%\\x"));
     EXPECT_EQ(L"\"quoted\\\" rel\\", script::ExpandPath(L"\"quoted\\\" rel\\"));  // nothing else changes
     EXPECT_EQ(L"", script::ExpandPath(L""));
+    // A name inside a path is part of a folder's or file's name, not a variable: paths come
+    // here already built from names that may hold a '%'.
+    EXPECT_EQ(L"C:\\dir\\%H3_EXPAND%", script::ExpandPath(L"C:\\dir\\%H3_EXPAND%"));
+    EXPECT_EQ(L"C:\\expanded\\%H3_EXPAND%", script::ExpandPath(L"%H3_EXPAND%\\%H3_EXPAND%"));
+    // A value that holds a name of its own is not expanded again.
+    SetEnvironmentVariableW(L"H3_NESTED", L"%H3_EXPAND%\\n");
+    EXPECT_EQ(L"%H3_EXPAND%\\n", script::ExpandPath(L"%H3_NESTED%"));
     // A result longer than a path buffer is kept whole (registry text goes through here too).
     std::wstring longText(300, L'a');
-    EXPECT_EQ(longText + L"C:\\expanded", script::ExpandPath(longText + L"%H3_EXPAND%"));
-    SetEnvironmentVariableW(L"H3_EXPAND", nullptr);
+    SetEnvironmentVariableW(L"H3_LONG", longText.c_str());
+    EXPECT_EQ(longText + L"\\x", script::ExpandPath(L"%H3_LONG%\\x"));
+    // Lua_ExpandEnv, where a script asks for it, expands every name (once).
+    EXPECT_EQ(L"C:\\dir\\C:\\expanded", script::ExpandEveryVariable(L"C:\\dir\\%H3_EXPAND%"));
+    EXPECT_EQ(longText + L"C:\\expanded", script::ExpandEveryVariable(longText + L"%H3_EXPAND%"));
+    for (const wchar_t* name : {L"H3_EXPAND", L"H3_NESTED", L"H3_LONG"}) SetEnvironmentVariableW(name, nullptr);
+}
+
+// A file literally named "%X%", with X naming a file elsewhere ("..\\victim", as whoever
+// starts the installer may set it): the host functions act on the file of that name, never on
+// the one the variable names.
+TEST(ExpandPath, AFileNamedLikeAVariableIsNeverRedirected) {
+    EngineScript engine;
+    std::wstring root = filetests::MakeScratchFolder(L"h3_percent");
+    CreateDirectoryW((root + L"\\inner").c_str(), nullptr);
+    filetests::WriteFile(root + L"\\inner\\%H3_X%", "planted name");
+    filetests::WriteFile(root + L"\\victim", "outside");
+    SetEnvironmentVariableW(L"H3_X", L"..\\victim");
+    std::string file = filetests::LuaString(root + L"\\inner\\%H3_X%");
+    std::string copy = filetests::LuaString(root + L"\\inner\\copy");
+    EXPECT_EQ(std::vector<std::string>{"true"}, engine.Results("return Lua_PathFileExists(" + file + ")"));
+    EXPECT_EQ(std::vector<std::string>{"true"}, engine.Results("return Lua_CopyFile(" + file + ", " + copy + ")"));
+    EXPECT_EQ(std::vector<std::string>{"true"}, engine.Results("return Lua_DeleteFile(" + file + ")"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\inner\\%H3_X%").c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((root + L"\\victim").c_str())) << "the file outside was deleted";
+    HANDLE copied = CreateFileW((root + L"\\inner\\copy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(copied, INVALID_HANDLE_VALUE);
+    char text[32] = {};
+    DWORD read = 0;
+    ReadFile(copied, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(copied);
+    EXPECT_STREQ(text, "planted name") << "the copy was made from the file the variable names";
+    SetEnvironmentVariableW(L"H3_X", nullptr);
+    filetests::RemoveTree(root);
 }
 
 TEST(PushText, PushesUtf8) {

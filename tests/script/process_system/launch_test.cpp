@@ -9,6 +9,7 @@
 #include "box_answer.h"
 #include "lua_harness.h"
 #include "peer_process.h"
+#include "platform/privileges.h"
 #include "platform/process_list.h"
 #include "platform/shell_launch.h"
 #include "script/exec_wait.h"
@@ -128,6 +129,48 @@ TEST(Exec, PinVerbsCountAsDoneWhateverTheShellSays) {
         EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(file) + ", " + verb + ")")) << verb;
     for (const char* verb : {"''", "'open'", "'h5_no_such_verb'"})
         EXPECT_FALSE(LuaBoolean("return Lua_Exec(" + Q(file) + ", " + verb + ")")) << verb;
+}
+
+// A file type whose unpin verb runs a program (Windows would also take it from the user's
+// HKCU\\Software\\Classes, merged into an elevated process's view). Elevated, as the
+// installer and uninstaller always are, pin and unpin verbs are not run at all: the verb's
+// program never starts, a debug line says why, and the call counts as done. A verb of the
+// same type that is no pin verb does run, so the shell would have found the command.
+TEST(ShellVerbs, PinVerbsAreNotRunElevated) {
+    ASSERT_TRUE(platform::RunsElevated()) << "Wine runs every program with a full administrator token";
+    std::wstring peer = testpeer::PeerCopy(L"h5_verb.exe");
+    std::wstring file = TempFolder() + L"h5_verbs.h5pinprobe";
+    platform::UniqueHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::wstring unpinMarker = TempFolder() + L"h5_verb_unpin.marker", runMarker = TempFolder() + L"h5_verb_run.marker";
+    for (const std::wstring* marker : {&unpinMarker, &runMarker}) DeleteFileW(marker->c_str());
+    auto setCommand = [&](const wchar_t* key, const std::wstring& command) {
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, key, nullptr, REG_SZ, command.c_str(),
+                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    };
+    const std::wstring type = L"h5pinprobe.file";
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, L".h5pinprobe", nullptr, REG_SZ, type.c_str(),
+                    static_cast<DWORD>((type.size() + 1) * sizeof(wchar_t)));
+    for (const wchar_t* verb : {L"taskbarunpin", L"startunpin", L"taskbarpin", L"startpin"})
+        setCommand((L"h5pinprobe.file\\shell\\" + std::wstring(verb) + L"\\command").c_str(),
+                   L"\"" + peer + L"\" exit 0 0 " + unpinMarker);
+    setCommand(L"h5pinprobe.file\\shell\\h5run\\command", L"\"" + peer + L"\" exit 0 0 " + runMarker);
+
+    testlua::DebugLines lines;
+    for (const char* verb : {"'Taskbarunpin'", "'Startunpin'", "'taskbarpin'", "'Startpin'"}) {
+        SCOPED_TRACE(verb);
+        EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(file) + ", " + verb + ")"));
+        std::vector<std::wstring> seen = lines.Take();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].rfind(L"ky Shell verb ", 0), 0u);
+        EXPECT_NE(seen[0].find(L" not run elevated: " + file), std::wstring::npos);
+    }
+    EXPECT_TRUE(LuaBoolean("return Lua_Exec(" + Q(file) + ", 'h5run')"));
+    EXPECT_TRUE(AppearsWithin(runMarker, 10000)) << "the shell runs the type's other verb";
+    EXPECT_FALSE(AppearsWithin(unpinMarker, 2000)) << "a pin verb's command ran elevated";
+
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"h5pinprobe.file");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".h5pinprobe");
+    for (const std::wstring* path : {&unpinMarker, &runMarker, &file}) DeleteFileW(path->c_str());
 }
 
 TEST(Exec, OpensAUrlAsGivenWithoutTheExistenceCheck) {

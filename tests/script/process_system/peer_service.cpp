@@ -39,6 +39,20 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     g_statusHandle = RegisterServiceCtrlHandlerExW(g_name.c_str(), Control, nullptr);
     if (!g_statusHandle) return;
     g_stopRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_mode == L"hugehint") {
+        Report(SERVICE_START_PENDING, 0xFFFFFFF0u, 1);
+        Sleep(kLifetimeMs);
+        Report(SERVICE_STOPPED, 0, 0);
+        return;
+    }
+    if (g_mode == L"ticking") {
+        for (DWORD checkPoint = 1; checkPoint <= 450; ++checkPoint) {
+            Report(SERVICE_START_PENDING, 1000, checkPoint);
+            Sleep(200);
+        }
+        Report(SERVICE_STOPPED, 0, 0);
+        return;
+    }
     if (g_mode == L"stuckstart") {
         Report(SERVICE_START_PENDING, 0, 1);
         Sleep(kLifetimeMs);

@@ -102,15 +102,15 @@ ULONGLONG CpuTimeMs() {
 
 // A service stuck in a pending state with a wait hint of 0: the wait gives up after the
 // no-progress limit instead of waiting (and spinning) forever.
-void ExpectBoundedWait(const TestService& service, const char* action) {
+void ExpectBoundedWait(const TestService& service, const char* action, DWORD limitMs = script::kServiceNoProgressMs) {
     testlua::DebugLines lines;
     ULONGLONG start = GetTickCount64();
     ULONGLONG cpuStart = CpuTimeMs();
     EXPECT_FALSE(LuaBoolean(service.Call(action)));
     ULONGLONG elapsed = GetTickCount64() - start;
     ULONGLONG cpu = CpuTimeMs() - cpuStart;
-    EXPECT_GE(elapsed, script::kServiceNoProgressMs);
-    EXPECT_LT(elapsed, script::kServiceNoProgressMs + 10000);
+    EXPECT_GE(elapsed, limitMs);
+    EXPECT_LT(elapsed, limitMs + 10000);
     EXPECT_LT(cpu, 2000u) << "the poll sleeps at least " << script::kServiceMinPollMs << " ms";
     std::vector<std::wstring> seen = lines.Take();
     ExpectPlainReport(seen, L"ky Service wait timed out in fun:Lua_SCM\r\n");
@@ -132,6 +132,24 @@ TEST(SCM, GivesUpOnAServiceThatNeverFinishesStopping) {
     ASSERT_TRUE(LuaBoolean(service.Call("start")));
     ExpectBoundedWait(service, "stop");
     EXPECT_EQ(service.State(), static_cast<DWORD>(SERVICE_STOP_PENDING));
+}
+
+// The service's own wait hint sets how long it may show no progress, but only up to a cap:
+// a hint of 50 days does not hold the install for 50 days.
+TEST(SCM, AWaitHintOfDaysIsCapped) {
+    TestService service(L"H5PeerServiceHugeHint", L"hugehint");
+    ASSERT_TRUE(service.created());
+    ExpectBoundedWait(service, "start", script::kServiceMaxNoProgressMs);
+    EXPECT_EQ(service.State(), static_cast<DWORD>(SERVICE_START_PENDING));
+}
+
+// A service that moves its checkpoint for ever without getting anywhere: the whole wait
+// has a deadline.
+TEST(SCM, AServiceThatKeepsTickingWithoutStartingMeetsTheDeadline) {
+    TestService service(L"H5PeerServiceTicking", L"ticking");
+    ASSERT_TRUE(service.created());
+    ExpectBoundedWait(service, "start", script::kServiceWaitDeadlineMs);
+    EXPECT_EQ(service.State(), static_cast<DWORD>(SERVICE_START_PENDING));
 }
 
 }  // namespace
