@@ -32,7 +32,7 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # shellcheck source=bench/lib/nsis.sh
 source "$root/bench/lib/nsis.sh"
 # The packing add_installer() uses by default, and its dictionary and block sizes.
-dictionary=16m block=32m
+dictionary=16m block=8m
 pack() { bash "$root/tools/pack-payload.sh" 7zz "$build/host-tools/swaphead" "$1" "$2" "$3" "${4:-9}" $dictionary $block; }
 
 # Payload, made once per build folder.
