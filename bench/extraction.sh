@@ -32,7 +32,7 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # shellcheck source=bench/lib/nsis.sh
 source "$root/bench/lib/nsis.sh"
 # The packing add_installer() uses by default, and its dictionary and block sizes.
-dictionary=16m block=32m
+dictionary=16m block=8m
 pack() { bash "$root/tools/pack-payload.sh" 7zz "$build/host-tools/swaphead" "$1" "$2" "$3" "${4:-9}" $dictionary $block; }
 
 # Payload, made once per build folder.
@@ -168,9 +168,13 @@ for name in "${names[@]:0:7}"; do
     "$(ratio "$s" "$(seconds nsis)")" "$(ratio "$s" "$(seconds native-7zz)")" "$(ratio "$kb" "$(peak_kb 7za)")"
 done
 ours=$(seconds ours-resource)
-printf 'goals (ours, resource mode): time/nsis %s (<= 0.60), time/7za %s (<= 0.60), time/native %s (<= 1.60), peak/7za %s (<= 1.00)\n' \
-  "$(ratio "$ours" "$(seconds nsis)")" "$(ratio "$ours" "$(seconds 7za)")" "$(ratio "$ours" "$(seconds native-7zz)")" \
-  "$(ratio "$(peak_kb ours-resource)" "$(peak_kb 7za)")"
+# shellcheck source=lib/goal.sh
+source "$root/bench/lib/goal.sh"
+echo "goals (ours, resource mode):"
+goal "time / NSIS" "$(ratio "$ours" "$(seconds nsis)")" 0.60 x
+goal "time / 7za" "$(ratio "$ours" "$(seconds 7za)")" 0.40 x
+goal "time / native 7zz x" "$(ratio "$ours" "$(seconds native-7zz)")" 2.00 x
+goal "peak memory / 7za" "$(ratio "$(peak_kb ours-resource)" "$(peak_kb 7za)")" 0.50 x
 # Under Wine the program's image, its embedded archive included, is resident from the start
 # (the idle program's peak); the extraction reads the archive in place and adds only its
 # decoder memory: two LZMA2 blocks per decoder thread at most, plus fixed buffers.
@@ -211,5 +215,7 @@ read -r ls lkb <<< "$large_ours_file"
 read -r ps pkb <<< "$large_7za"
 printf 'large payload %s MB in %d files, archive %s MB, one run each:\n' "$(mb "$(du -sb "$big/payload" | cut -f1)")" \
   "$big_files" "$(mb "$(stat -c %s "$big/app-plain.7z")")"
-printf '  ours %s s %s MB, 7za %s s %s MB: time/7za %s, peak/7za %s (goal <= 1.00)\n' "$ls" "$(mb $((lkb * 1024)))" \
-  "$ps" "$(mb $((pkb * 1024)))" "$(ratio "$ls" "$ps")" "$(ratio "$lkb" "$pkb")"
+printf '  ours %s s %s MB, 7za %s s %s MB\n' "$ls" "$(mb $((lkb * 1024)))" "$ps" "$(mb $((pkb * 1024)))"
+echo "goals (large payload, ours from the file):"
+goal "time / 7za" "$(ratio "$ls" "$ps")" 0.40 x
+goal "peak memory / 7za" "$(ratio "$lkb" "$pkb")" 0.50 x

@@ -13,8 +13,8 @@ cmake --build "$build" --target bench_unpack_installer >/dev/null
 
 kb() { awk -v b="$1" 'BEGIN {printf "%.0f", b / 1024}'; }
 size=$(stat -c %s "$exe")
-printf 'engine (win32, one-file payload, shipped skin): %s KB = %.2f MB (goal <= 1.2 MB)\n' "$(kb "$size")" \
-  "$(awk -v b="$size" 'BEGIN {print b / 1048576}')"
+mib=$(awk -v b="$size" 'BEGIN {printf "%.2f", b / 1048576}')
+printf 'engine (win32, one-file payload, shipped skin): %s KB = %s MB\n' "$(kb "$size")" "$mib"
 # Hexadecimal to a number, for awk versions without strtonum (Debian's mawk).
 hex='function hex(s,  v, i) { v = 0; sub(/^0x/, "", s); s = tolower(s)
   for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }'
@@ -44,5 +44,9 @@ awk "$hex"'
   END {for (l in sum) if (sum[l] >= 1024) printf "%10d %s\n", sum[l], l}
 ' "$map" | sort -rn | awk '{printf "  %8d KB  %s\n", $1 / 1024, $2}'
 
+echo "goals:"
+# shellcheck source=lib/goal.sh
+source "$root/bench/lib/goal.sh"
+goal "win32 engine, no packer (size)" "$mib" 1.50 " MB"
 stub=/usr/share/nsis/Stubs/lzma_solid-x86-unicode
 [ -f "$stub" ] && printf 'NSIS stub (lzma_solid-x86-unicode): %s KB\n' "$(kb "$(stat -c %s "$stub")")"

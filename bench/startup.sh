@@ -2,8 +2,10 @@
 # Start-up benchmark: a silent run of an installer whose five events do nothing, beside a
 # win64 program that only starts and exits (the floor), both run the same way in the same
 # session; then a silent install of a one-file payload (the install event unpacks it) beside
-# an NSIS installer of the same file (Target amd64-unicode, /SOLID lzma, /S). A third program that only starts COM and GDI+, as every installer run must,
-# shows how much of the gap is Wine loading and starting those.
+# an NSIS installer of the same file (Target amd64-unicode, /SOLID lzma, /S), and the same
+# install as shipped, the product's uninstaller bundled, beside the NSIS installer that
+# writes its own uninstaller too. A third program that only starts COM and GDI+, as every
+# installer run must, shows how much of the gap is Wine loading and starting those.
 # Figures are medians of several runs: wall time from the start of the Wine process to
 # its exit, and its peak resident memory (max RSS from wait4, through GNU time; the Wine
 # process is the Windows program's process, so Wine's own share is in both figures).
@@ -14,9 +16,10 @@ build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
 runs=${BENCH_RUNS:-11}
 installer=$build/tests/app/bench_startup_installer.exe
 unpacker=$build/tests/app/bench_unpack_installer.exe
+shipped=$build/tests/app/bench_shipped_installer.exe
 trivial=$build/tests/app/bench_trivial_program.exe
 services=$build/tests/app/bench_com_gdiplus_program.exe
-for f in "$installer" "$unpacker" "$trivial" "$services"; do
+for f in "$installer" "$unpacker" "$shipped" "$trivial" "$services"; do
   [ -f "$f" ] || { echo "startup bench: $f is not built" >&2; exit 1; }
 done
 
@@ -25,6 +28,8 @@ source "$root/bench/lib/nsis.sh"
 nsis=$build/bench-nsis/one-file-setup.exe
 mkdir -p "$(dirname "$nsis")"
 nsis_installer "$root/tests/app/payload" "$nsis"
+nsis_shipped=$build/bench-nsis/one-file-uninstaller-setup.exe
+nsis_installer "$root/tests/app/payload" "$nsis_shipped" uninstaller
 
 state=$build/bench-wine
 # One call through wine-run makes the prefix and starts the wineserver and the display;
@@ -49,6 +54,8 @@ measure() {
 
 # shellcheck source=lib/quiet.sh
 source "$root/bench/lib/quiet.sh"
+# shellcheck source=lib/goal.sh
+source "$root/bench/lib/goal.sh"
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 measure "$trivial" >/dev/null                       # warm the file cache for both
@@ -57,18 +64,25 @@ measure "$services" >/dev/null
 drive_c=$WINEPREFIX/drive_c
 measure "$unpacker" /InstallSlience true >/dev/null
 measure "$nsis" /S '/D=C:\h1-bench-nsis' >/dev/null
+measure "$shipped" /InstallSlience true >/dev/null
+measure "$nsis_shipped" /S '/D=C:\h1-bench-nsis-shipped' >/dev/null
 inst_wall=() inst_mem=() triv_wall=() triv_mem=() serv_wall=() serv_mem=()
-unp_wall=() unp_mem=() nsis_wall=() nsis_mem=()
+unp_wall=() unp_mem=() nsis_wall=() nsis_mem=() ship_wall=() ship_mem=() nship_wall=() nship_mem=()
 for _ in $(seq "$runs"); do
   read -r w m < <(measure "$installer" /InstallSlience true); inst_wall+=("$w"); inst_mem+=("$m")
   read -r w m < <(measure "$trivial"); triv_wall+=("$w"); triv_mem+=("$m")
   read -r w m < <(measure "$services"); serv_wall+=("$w"); serv_mem+=("$m")
-  rm -rf "$drive_c/h1-bench-unpack" "$drive_c/h1-bench-nsis"
+  rm -rf "$drive_c/h1-bench-unpack" "$drive_c/h1-bench-nsis" "$drive_c/h1-bench-shipped" "$drive_c/h1-bench-nsis-shipped"
   read -r w m < <(measure "$unpacker" /InstallSlience true); unp_wall+=("$w"); unp_mem+=("$m")
   read -r w m < <(measure "$nsis" /S '/D=C:\h1-bench-nsis'); nsis_wall+=("$w"); nsis_mem+=("$m")
-  for d in h1-bench-unpack h1-bench-nsis; do
+  read -r w m < <(measure "$shipped" /InstallSlience true); ship_wall+=("$w"); ship_mem+=("$m")
+  read -r w m < <(measure "$nsis_shipped" /S '/D=C:\h1-bench-nsis-shipped'); nship_wall+=("$w"); nship_mem+=("$m")
+  for d in h1-bench-unpack h1-bench-nsis h1-bench-shipped h1-bench-nsis-shipped; do
     cmp -s "$drive_c/$d/readme.txt" "$root/tests/app/payload/readme.txt" ||
       { echo "startup bench: $d did not install readme.txt" >&2; exit 1; }
+  done
+  for d in h1-bench-shipped h1-bench-nsis-shipped; do
+    [ -s "$drive_c/$d/Uninstall.exe" ] || { echo "startup bench: $d did not write Uninstall.exe" >&2; exit 1; }
   done
 done
 iw=$(printf '%s\n' "${inst_wall[@]}" | median); im=$(printf '%s\n' "${inst_mem[@]}" | median)
@@ -76,17 +90,22 @@ tw=$(printf '%s\n' "${triv_wall[@]}" | median); tm=$(printf '%s\n' "${triv_mem[@
 sw=$(printf '%s\n' "${serv_wall[@]}" | median); sm=$(printf '%s\n' "${serv_mem[@]}" | median)
 uw=$(printf '%s\n' "${unp_wall[@]}" | median); um=$(printf '%s\n' "${unp_mem[@]}" | median)
 nw=$(printf '%s\n' "${nsis_wall[@]}" | median); nm=$(printf '%s\n' "${nsis_mem[@]}" | median)
+pw=$(printf '%s\n' "${ship_wall[@]}" | median); pm=$(printf '%s\n' "${ship_mem[@]}" | median)
+qw=$(printf '%s\n' "${nship_wall[@]}" | median); qm=$(printf '%s\n' "${nship_mem[@]}" | median)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "start-up: median of $runs runs each under wine64 ($(nproc) cores)"
-printf '%-40s %10s %16s\n' "" "wall ms" "peak RSS KiB"
-printf '%-40s %10s %16s\n' "installer, silent, events do nothing" "$iw" "$im"
-printf '%-40s %10s %16s\n' "trivial win64 program (floor)" "$tw" "$tm"
-awk -v iw="$iw" -v tw="$tw" -v im="$im" -v tm="$tm" \
-  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: within 1.50x)\n", "installer / floor", iw / tw, im / tm }'
-printf '%-40s %10s %16s\n' "program starting only COM and GDI+" "$sw" "$sm"
-awk -v iw="$iw" -v sw="$sw" -v im="$im" -v sm="$sm" \
-  'BEGIN { printf "%-40s %9.2fx %15.2fx\n", "installer / COM and GDI+ only", iw / sw, im / sm }'
-printf '%-40s %10s %16s\n' "installer, silent, unpacks one file" "$uw" "$um"
-printf '%-40s %10s %16s\n' "NSIS installer, silent, one file" "$nw" "$nm"
-awk -v a="$uw" -v b="$nw" -v am="$um" -v bm="$nm" \
-  'BEGIN { printf "%-40s %9.2fx %15.2fx   (goal: time within 0.80x)\n", "installer / NSIS, one file", a / b, am / bm }'
+printf '%-44s %10s %16s\n' "" "wall ms" "peak RSS KiB"
+printf '%-44s %10s %16s\n' "installer, silent, events do nothing" "$iw" "$im"
+printf '%-44s %10s %16s\n' "trivial win64 program (floor)" "$tw" "$tm"
+printf '%-44s %10s %16s\n' "program starting only COM and GDI+" "$sw" "$sm"
+printf '%-44s %10s %16s\n' "installer, silent, unpacks one file" "$uw" "$um"
+printf '%-44s %10s %16s\n' "NSIS installer, silent, one file" "$nw" "$nm"
+printf '%-44s %10s %16s\n' "installer, one file and its uninstaller" "$pw" "$pm"
+printf '%-44s %10s %16s\n' "NSIS, one file and its uninstaller" "$qw" "$qm"
+printf '%-44s %9sx %15sx\n' "installer / floor" "$(ratio "$iw" "$tw")" "$(ratio "$im" "$tm")"
+printf '%-44s %9sx %15sx\n' "installer / COM and GDI+ only" "$(ratio "$iw" "$sw")" "$(ratio "$im" "$sm")"
+printf '%-44s %9sx %15sx\n' "installer / NSIS, one file" "$(ratio "$uw" "$nw")" "$(ratio "$um" "$nm")"
+echo "goals:"
+goal "installer start / floor (time)" "$(ratio "$iw" "$tw")" 1.50 x
+goal "one file with its uninstaller / NSIS (time)" "$(ratio "$pw" "$qw")" 0.80 x

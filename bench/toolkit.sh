@@ -50,12 +50,15 @@ printf '%-24s %16s %22s %16s\n' "" "window ms" "process start ms" "peak added Ki
 for k in "toolkit 96" "plain 600x460" "toolkit 192" "plain 1200x920"; do
   printf '%-24s %16s %22s %16s\n' "$k" "$(get "${wall[$k]}")" "$(get "${total[$k]}")" "$(get "${mem[$k]}")"
 done
-# The goal compares what a user waits for: from the process start to the first frame. The
-# window alone (skin in memory, or window creation, to the frame) is printed beside it.
-awk -v t="$(get "${total[toolkit 96]}")" -v p="$(get "${total[plain 600x460]}")" \
-  'BEGIN { printf "%-24s %15.2fx   (goal: under 1.50x)\n", "toolkit / plain, 100 %", t / p }'
-awk -v t="$(get "${total[toolkit 192]}")" -v p="$(get "${total[plain 1200x920]}")" -v w="$(get "${wall[toolkit 192]}")" \
-  'BEGIN { printf "%-24s %15.2fx   (goal: skin to frame under 150 ms at 200 %%: %s ms)\n", "toolkit / plain, 200 %", t / p, w }'
+# The goals compare what a user waits for: from the process start to the first frame. The
+# window alone (skin in memory, or window creation, to the frame) is printed beside them.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 awk -v t="$(get "${wall[toolkit 96]}")" -v p="$(get "${wall[plain 600x460]}")" -v u="$(get "${wall[toolkit 192]}")" \
   -v q="$(get "${wall[plain 1200x920]}")" \
   'BEGIN { printf "%-24s %15.2fx at 100 %%, %.2fx at 200 %%\n", "window alone", t / p, u / q }'
+echo "goals:"
+# shellcheck source=lib/goal.sh
+source "$root/bench/lib/goal.sh"
+goal "toolkit / plain window, 100 % (time)" "$(ratio "$(get "${total[toolkit 96]}")" "$(get "${total[plain 600x460]}")")" 1.50 x
+goal "toolkit / plain window, 200 % (time)" "$(ratio "$(get "${total[toolkit 192]}")" "$(get "${total[plain 1200x920]}")")" 1.50 x
+goal "skin to frame at 200 %" "$(get "${wall[toolkit 192]}")" 150 " ms"

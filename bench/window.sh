@@ -42,4 +42,8 @@ echo "window start-up to the first painted frame: median of $runs runs each unde
 printf '%-46s %10s\n' "" "ms"
 printf '%-46s %10s\n' "installer, first view (Setup.exe, no arguments)" "$w"
 printf '%-46s %10s\n' "plain Win32 window, 600 x 460" "$p"
-awk -v w="$w" -v p="$p" 'BEGIN { printf "%-46s %9.2fx   (goals: under 300 ms, within 1.50x)\n", "installer / plain window", w / p }'
+echo "goals:"
+# shellcheck source=lib/goal.sh
+source "$root/bench/lib/goal.sh"
+goal "installer's first view / plain window (time)" "$(awk -v w="$w" -v p="$p" 'BEGIN { printf "%.2f", w / p }')" 1.50 x
+goal "installer's first view on the screen" "$w" 300 " ms"

@@ -20,11 +20,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
 #   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER])
-# PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 32m)
+# PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 8m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
-# buffers, or the dictionary plus 7 MB for blocks larger than 64 MB: the defaults stay under
-# 100 MB, which a 32-bit installer can always allocate.
+# buffers, or the dictionary plus 7 MB for blocks larger than 64 MB: about 35 MB with the
+# defaults, whatever the payload's size. 8m blocks made the benchmark's payload 0.8 % larger
+# than 32m blocks and halved the peak memory (4m: +1.5 %).
 function(add_installer name)
   cmake_parse_arguments(A "NO_UNINSTALLER"
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
@@ -44,7 +45,7 @@ function(add_installer name)
     set(A_PAYLOAD_DICTIONARY 16m)
   endif()
   if(NOT A_PAYLOAD_BLOCK)
-    set(A_PAYLOAD_BLOCK 32m)
+    set(A_PAYLOAD_BLOCK 8m)
   endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})

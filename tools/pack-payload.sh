@@ -5,8 +5,10 @@
 #   pack-payload.sh 7ZZ SWAPHEAD DIR PLAIN_OUT SWAPPED_OUT LEVEL DICTIONARY BLOCK [EXTRA_FILE...]
 # LEVEL 0-9 (0 stores the files uncompressed); DICTIONARY and BLOCK are 7-Zip sizes such as
 # 16m: the LZMA2 dictionary, and the unpacked size of each independent block. Each EXTRA_FILE
-# (the bundled uninstaller) is packed at the archive's top level; DIR must not hold one of the
-# same name.
+# (the bundled uninstaller) is stored uncompressed at the archive's top level, in a folder of
+# its own: an install then copies it instead of decoding it, which is most of what bundling
+# it costs an install's time (the download grows by what it would have packed away). DIR
+# must not hold one of the same name.
 set -euo pipefail
 sz=$1 swaphead=$2 dir=$3 plain=$4 swapped=$5 level=$6 dictionary=$7 block=$8
 shift 8
@@ -26,5 +28,8 @@ else
   method=(-m0=LZMA2:d=$dictionary:c=$block -mx="$level" -mf=BCJ -mmt=2)
 fi
 rm -f "$plain"
-(cd "$dir" && "$sz" a -bso0 -bsp0 -t7z -ms=on "${method[@]}" "$plain" ./* "${extras[@]}")
+(cd "$dir" && "$sz" a -bso0 -bsp0 -t7z -ms=on "${method[@]}" "$plain" ./*)
+if [ ${#extras[@]} -gt 0 ]; then
+  "$sz" a -bso0 -bsp0 -t7z -m0=Copy -mx=0 -mf=off "$plain" "${extras[@]}"
+fi
 "$swaphead" "$plain" "$swapped"
