@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/run_outcome.h"
 #include "platform/exit_codes.h"
 #include "platform/run_policy.h"
 #include "platform/files.h"
@@ -196,7 +197,9 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     platform::DebugLine(L"Lua_DeleteFileAfterReboot");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
-    return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+    const bool scheduled = MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    if (scheduled) platform::NoteRestartRequired();  // the run ends with "restart required"
+    return PushBoolean(L, scheduled);
 }
 
 int Lua_PathFileExists(lua_State* L) { return PushBoolean(L, PathExists(ArgText(L, 1))); }

@@ -192,7 +192,7 @@ TEST_F(SilentUninstall, KeepsWhatTheUserAddedAndTheSecondRunFindsNothing) {
 
 // The product runs and a library of it is held open (as a loaded DLL is: it may be renamed,
 // not deleted): the product is ended, the held file leaves the folder and is deleted at the
-// next restart, and the folder goes now.
+// next restart (the uninstall ends with "restart required"), and the folder goes now.
 TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     UninstallRun run(L"running");
     run.InstallSilently();
@@ -224,6 +224,7 @@ TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
         EXPECT_TRUE(testsupport::DeletedAtRestart(run.folders.temp + L"\\" + name)) << Narrow(name);
     }
     EXPECT_EQ(moved, 1) << "the held file is moved out of the folder once";
+    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 3010")) << "a restart completes it\n" << run.Log();
 }
 
 // A recorded install folder that is not the product's own is refused before anything is
