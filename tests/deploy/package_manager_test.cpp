@@ -101,10 +101,14 @@ std::string Sha256Hex(const std::string& bytes) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "";
     unsigned char digest[32] = {};
-    NTSTATUS status = BCryptHash(algorithm, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-                                 static_cast<ULONG>(bytes.size()), digest, sizeof digest);
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool hashed = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0;
+    hashed = hashed && BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                                      static_cast<ULONG>(bytes.size()), 0) == 0;
+    hashed = hashed && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
+    if (hash) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (status != 0) return "";
+    if (!hashed) return "";
     std::string hex;
     char pair[3];
     for (unsigned char b : digest) {

@@ -2,7 +2,7 @@
 # Builds the sample installer in two scratch trees and compares the bytes:
 #   build_twice.sh SOURCE_DIR ENGINE_BUILD_DIR DEPS_DIR WORK_DIR ENGINE_SETUP_EXE
 # The two copies of the sources are in different folders at different depths; the second
-# copy's files are an hour newer and its build runs with the clock an hour ahead (faketime).
+# copy's files are an hour older and its build runs with the clock an hour ahead (faketime).
 # Both link the engine libraries ENGINE_BUILD_DIR compiled (INSTALLER_ENGINE_FROM), build
 # their own host tools, product stand-ins, skin package, payload and uninstaller, and sign
 # with the same certificate at the build's one clock (SOURCE_DATE_EPOCH, the engine tree's).
@@ -29,8 +29,10 @@ for copy in "$first" "$second"; do
   # The sources as a checkout has them: no build trees, no installers, no Git metadata.
   (cd "$source_dir" && tar --exclude=./build --exclude=./dist --exclude=./.git -cf - .) | (cd "$copy" && tar -xf -)
 done
-later=$(( $(date +%s) + 3600 ))
-find "$second" -exec touch -h -d "@$later" {} +
+# (Older, not newer: the kernel stamps what the build writes with the real time, and a
+# source newer than its outputs would keep them out of date.)
+earlier=$(( $(date +%s) - 3600 ))
+find "$second" -exec touch -h -d "@$earlier" {} +
 
 # One certificate for both trees: the engine tree's test certificate, as a PKCS#12 file.
 export REPRODUCIBLE_SIGNING_PASSWORD=reproducible
@@ -67,9 +69,14 @@ unsigned "$engine_setup" "$work/setup-engine.unsigned.exe"
 cmp "$work/setup-a.unsigned.exe" "$work/setup-engine.unsigned.exe" ||
   { echo "Setup.exe without its signature differs from the engine tree's" >&2; status=1; }
 unsigned "$a_uninst" "$work/uninstall-a.unsigned.exe"
-unsigned "$(uninstaller "$engine")" "$work/uninstall-engine.unsigned.exe"
-cmp "$work/uninstall-a.unsigned.exe" "$work/uninstall-engine.unsigned.exe" ||
-  { echo "Uninstall.exe without its signature differs from the engine tree's" >&2; status=1; }
+# The engine tree's uninstaller of the same icon, skin and version (its folder is named by a
+# hash of their paths, which differ between trees).
+same_uninstaller=0
+for engine_uninst in "$engine"/uninstallers/*/Uninstall.exe; do
+  unsigned "$engine_uninst" "$work/uninstall-engine.unsigned.exe"
+  cmp -s "$work/uninstall-a.unsigned.exe" "$work/uninstall-engine.unsigned.exe" && same_uninstaller=1
+done
+[ $same_uninstaller -eq 1 ] || { echo "Uninstall.exe without its signature differs from the engine tree's" >&2; status=1; }
 
 # No file names a folder of the build machine.
 for file in "$a_setup" "$b_setup" "$a_uninst" "$b_uninst"; do

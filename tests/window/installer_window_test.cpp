@@ -426,7 +426,9 @@ TEST_F(InstallerWindow, PassiveInstallsWithoutAskingAndClosesItself) {
         ASSERT_TRUE(WaitForInstallView()) << "the install starts by itself";
         EXPECT_FALSE(installer_->Read(ROLE_SYSTEM_PUSHBUTTON, kCloseName)) << "no close button while installing";
         Sleep(700);
-        if (completionView) EXPECT_FALSE(installer_->Screenshot(L"passive-install-100").empty());
+        if (completionView) {
+            EXPECT_FALSE(installer_->Screenshot(L"passive-install-100").empty());
+        }
         Release();
         ExpectEndedWith(platform::kExitOk);
         EXPECT_EQ(listener_.received(), completionView ? 1 : 2);
