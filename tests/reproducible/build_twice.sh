@@ -63,7 +63,7 @@ cmp "$a_setup" "$b_setup" || { echo "the two trees' Setup.exe differ" >&2; statu
 cmp "$a_uninst" "$b_uninst" || { echo "the two trees' Uninstall.exe differ" >&2; status=1; }
 
 # Without its signature each is the engine tree's unsigned file.
-unsigned() { osslsigncode remove-signature -in "$1" -out "$2" >/dev/null; }
+unsigned() { rm -f "$2"; osslsigncode remove-signature -in "$1" -out "$2" >/dev/null; }
 unsigned "$a_setup" "$work/setup-a.unsigned.exe"
 unsigned "$engine_setup" "$work/setup-engine.unsigned.exe"
 cmp "$work/setup-a.unsigned.exe" "$work/setup-engine.unsigned.exe" ||
