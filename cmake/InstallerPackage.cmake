@@ -143,7 +143,7 @@ function(_package_manifests name settings scope)
             -P ${CMAKE_SOURCE_DIR}/cmake/PackageManifests.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${name} ${settings} ${CMAKE_SOURCE_DIR}/cmake/PackageManifests.cmake
-    COMMENT "Writing the winget and Chocolatey files of $<TARGET_FILE_NAME:${name}>" VERBATIM)
+    COMMENT "Writing the winget and Chocolatey files of ${name}" VERBATIM)
   add_custom_target(${name}_package_manifests ALL DEPENDS ${stamp})
 endfunction()
 
