@@ -13,7 +13,7 @@ root=$(pwd)
 # nsis: makensis, which builds the benchmarks' peer installers.
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
           libz-mingw-w64-dev cmake ninja-build dpkg-dev g++ wine64 xvfb xauth 7zip
-          googletest fonts-wqy-zenhei imagemagick librsvg2-bin pngquant locales python3 openssl nsis osslsigncode)
+          googletest fonts-wqy-zenhei imagemagick librsvg2-bin pngquant locales python3 openssl nsis osslsigncode faketime)
 
 step() { printf '\n== %s\n' "$*"; }
 

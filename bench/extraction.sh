@@ -33,7 +33,7 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 source "$root/bench/lib/nsis.sh"
 # The packing add_installer() uses by default, and its dictionary and block sizes.
 dictionary=16m block=8m
-pack() { bash "$root/tools/pack-payload.sh" 7zz "$build/host-tools/swaphead" "$1" "$2" "$3" "${4:-9}" $dictionary $block; }
+pack() { bash "$root/tools/pack-payload.sh" 7zz "$build/host-tools/swaphead" "$1" "$2" "$3" "${4:-9}" $dictionary $block "${SOURCE_DATE_EPOCH:-315532800}"; }
 
 # Payload, made once per build folder.
 make_payload() {

@@ -104,6 +104,7 @@ function(sign_installer target)
     add_dependencies(${target} installer_test_cert)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/sign/sign-exe ${OSSLSIGNCODE_EXECUTABLE} $<TARGET_FILE:${target}> ${how}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/sign/sign-exe ${OSSLSIGNCODE_EXECUTABLE} $<TARGET_FILE:${target}>
+            --time ${INSTALLER_SOURCE_DATE_EPOCH} ${how}
     COMMENT "Signing $<TARGET_FILE_NAME:${target}>" VERBATIM)
 endfunction()

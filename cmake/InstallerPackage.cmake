@@ -13,13 +13,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   uninstaller   -> the product's Uninstall.exe (add_uninstaller() with the installer's icon,
 #                    skin and version, signed), packed at the payload's top level and listed
 #                    for the uninstall script, unless NO_UNINSTALLER is given
+#   PACKAGE_MANIFESTS -> after the installer is built (and signed), the winget manifests and
+#                    the Chocolatey package files beside it (PackageManifests.cmake), from the
+#                    settings script and the installer's own hash
 #
 # add_installer(<name>
 #   SETTINGS_SCRIPT <file.lua> INSTALL_SCRIPT <file.lua> UNINSTALL_SCRIPT <file.lua>
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
-#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER])
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [PACKAGE_MANIFESTS])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 8m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
@@ -27,7 +30,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 # defaults, whatever the payload's size. 8m blocks made the benchmark's payload 0.8 % larger
 # than 32m blocks and halved the peak memory (4m: +1.5 %).
 function(add_installer name)
-  cmake_parse_arguments(A "NO_UNINSTALLER"
+  cmake_parse_arguments(A "NO_UNINSTALLER;PACKAGE_MANIFESTS"
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
     "PAYLOAD_DEPENDS" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
@@ -88,7 +91,7 @@ function(add_installer name)
   add_custom_command(OUTPUT ${work}/APP.7Z
     COMMAND bash ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh ${SEVENZIP_EXECUTABLE} ${SWAPHEAD_EXECUTABLE}
             ${A_PAYLOAD_DIR} ${work}/app-plain.7z ${work}/APP.7Z ${A_PAYLOAD_LEVEL} ${A_PAYLOAD_DICTIONARY}
-            ${A_PAYLOAD_BLOCK} ${extra_files}
+            ${A_PAYLOAD_BLOCK} ${INSTALLER_SOURCE_DATE_EPOCH} ${extra_files}
     DEPENDS ${payload_files} ${A_PAYLOAD_DEPENDS} ${extra_depends} ${SWAPHEAD_EXECUTABLE} host_tools
             ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh
     COMMENT "Packing payload for ${name}" VERBATIM)
@@ -120,6 +123,29 @@ ${exe_resources}")
   if(NOT A_NO_UNINSTALLER)
     set_target_properties(${name} PROPERTIES BUNDLED_UNINSTALLER_FILE ${uninstaller_file})
   endif()
+  if(A_PACKAGE_MANIFESTS)
+    _package_manifests(${name} ${A_SETTINGS_SCRIPT} machine)  # the installer asks for administrator rights
+  endif()
+endfunction()
+
+# _package_manifests(<installer target> <settings script> <scope>): the package managers'
+# files beside the installer, written once the installer target is done, its signing
+# (sign_installer(), a step of the same target) included, so the hash is the signed file's.
+function(_package_manifests name settings scope)
+  if(INSTALLER_TARGET STREQUAL win64)
+    set(architecture x64)
+  else()
+    set(architecture x86)
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.res/package-manifests.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSETTINGS=${settings} -DINSTALLER=$<TARGET_FILE:${name}>
+            -DOUTPUT_DIR=$<TARGET_FILE_DIR:${name}> -DARCHITECTURE=${architecture} -DSCOPE=${scope}
+            -P ${CMAKE_SOURCE_DIR}/cmake/PackageManifests.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${name} ${settings} ${CMAKE_SOURCE_DIR}/cmake/PackageManifests.cmake
+    COMMENT "Writing the winget and Chocolatey files of ${name}" VERBATIM)
+  add_custom_target(${name}_package_manifests ALL DEPENDS ${stamp})
 endfunction()
 
 # _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <target var> <file var>): the uninstaller an

@@ -58,6 +58,9 @@ function(skin_package skin_dir zip_var target_var)
   add_custom_command(OUTPUT ${dir}/skin.zip
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/package ${dir}/skin.zip
     ${stage_commands}
+    # Entries get the build's one clock and plain permissions, not the files' own.
+    COMMAND chmod -R u=rwX,go=rX ${dir}/package
+    COMMAND find ${dir}/package -exec touch -h -d @${INSTALLER_SOURCE_DATE_EPOCH} {} +
     # Paths in the ZIP start below the wildcard's folder, at the package root.
     COMMAND ${SEVENZIP_EXECUTABLE} a -bso0 -bsp0 -tzip -mm=Deflate -mx=9 ${dir}/skin.zip ${dir}/package/*
     DEPENDS ${copied} ${rendered}

@@ -16,6 +16,13 @@ global_main_app_name = "DOVIzizodaRiva.exe"
 global_main_app_name_inner = "DOVIzizodaRiva.exe"
 global_old_product_name = "DOVIzizodaRiva"
 global_licence_url = "https://www.example.com/licence.html"
+-- For package managers: the build writes a winget manifest and a Chocolatey package from
+-- these and the values above. The installer is published as <url>/<version>/<file name>.
+global_package_id = "ExampleCo.ZUZeved"
+global_package_locale = "zh-CN"
+global_package_url = "https://www.example.com/download"
+global_package_licence = "Proprietary"
+global_package_description = "清理 C 盘中的垃圾文件，释放磁盘空间。"
 global_need_disk_space = 111142715
 global_main_wnd_cls = "ZUZevedWnd"
 global_uninst_sub_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUZeved"

@@ -235,7 +235,7 @@ function CheckClient()
   if Lua_MsgBox(text, msgbox_caption, bit32.bor(1, 48, 65536)) == 1 then
     return
   end
-  os.exit(0)
+  os.exit(1602)  -- cancelled by the user before anything changed
 end
 
 function ORVSE_BeforeInit()

@@ -29,6 +29,7 @@ HANDLE OpenParentConsole(platform::UniqueHandle& console) {
 DeploymentSwitches ReadDeploymentSwitches(const CommandLineArgs& args) {
     DeploymentSwitches switches;
     switches.unattended = args.Has(L"Unattended");
+    switches.passive = args.Has(L"Passive");
     switches.noNetwork = args.Has(L"NoNetwork") || DoNotTrack();
     switches.showUsage = args.Has(L"?");
     args.Get(L"Log", switches.logPath);

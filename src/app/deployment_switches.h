@@ -12,6 +12,7 @@ namespace app {
 
 struct DeploymentSwitches {
     bool unattended = false;  // "/Unattended"
+    bool passive = false;     // "/Passive": the window installs without asking anything
     bool noNetwork = false;   // "/NoNetwork", or DO_NOT_TRACK=1 in the environment
     bool showUsage = false;   // "/?"
     std::wstring logPath;     // "/Log <path>"; empty: the daily log in the temporary folder

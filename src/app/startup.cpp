@@ -16,6 +16,7 @@
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_outcome.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "script/orv_script_engine.h"
@@ -35,8 +36,10 @@ std::wstring StartLog() {
 // What the switches ask of the whole run, recorded before anything happens.
 void ApplyRunPolicy(const DeploymentSwitches& switches) {
     platform::SetUnattended(switches.unattended);
+    platform::SetPassive(switches.passive && !switches.unattended);
     platform::SetNoNetwork(switches.noNetwork);
     if (switches.unattended) KT_LOG("unattended run: no message box is shown");
+    else if (switches.passive) KT_LOG("passive run: the window installs without asking");
     if (switches.noNetwork) KT_LOG("no-network run: no connection is opened");
 }
 
@@ -67,10 +70,10 @@ int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     // Nobody is there to use a window in an unattended run: it is always headless, so
     // neither the window nor its boxes can appear.
     if (platform::IsUnattended() || ChooseSilentMode(args)) {
-        return RunSilent();
+        return platform::FinalExitCode(RunSilent());
     }
     GdiplusSession gdiplus;
-    return RunWindowed(instance, appId);
+    return RunWindowed(instance, appId, platform::IsPassive());
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ int RunInstaller(HINSTANCE instance) {
     AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
     if (other.anotherRuns && !args.Has(L"InstallSlience") && !switches.unattended) {
         platform::DebugLine(L"CreateAppInstance return true");
-        return platform::kExitOk;
+        return platform::kExitAnotherInstallRuns;
     }
 
     int exitCode = RunChosenMode(instance, args, appId);

@@ -13,6 +13,7 @@
 #include "platform/exit_codes.h"
 #include "platform/exit_deadline.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_outcome.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "stats/kt_stat_module.h"
@@ -84,14 +85,14 @@ void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
 
 }  // namespace
 
-int RunWindowed(HINSTANCE instance, int appId) {
+int RunWindowed(HINSTANCE instance, int appId, bool passive) {
     if (!HandSkinPackageToToolkit(instance)) return platform::kExitNoWindow;
     BecomePerMonitorDpiAware();
     int exitCode = platform::kExitOk;
     bool curlStarted = false;
     std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     {
-        ui::CDlgInstall window(&NotifyInstallFinished);
+        ui::CDlgInstall window(&NotifyInstallFinished, passive);
         const bool created = window.Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE) != nullptr;
         // The statistics start once the window is on the screen: nothing reports before its
         // queue runs, and the first frame does not wait for libcurl's set-up (it loads the
@@ -102,6 +103,7 @@ int RunWindowed(HINSTANCE instance, int appId) {
         if (created) {
             toolkit::RunMessageLoop();
             toolkit::ServeLateCalls();
+            exitCode = platform::FinalExitCode(window.ExitCode());
             platform::ArmExitDeadline(kExitDeadlineMs, exitCode);
         } else {
             KT_LOG("the installer window could not be created: {}", platform::WideToUtf8(window.LastError()));

@@ -21,8 +21,10 @@ bool HandSkinPackageToToolkit(HINSTANCE instance);
 // Asks for per-monitor DPI awareness where Windows has it (Shcore), before any window.
 void BecomePerMonitorDpiAware();
 
-// Shows the installer window until it closes; appId is what the statistics start receives.
-// Returns the exit code: kExitOk, or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
-int RunWindowed(HINSTANCE instance, int appId);
+// Shows the installer window until it closes; appId is what the statistics start receives;
+// a passive window installs without asking. Returns the exit code (platform/exit_codes.h):
+// the window's own (kExitOk, kExitCancelledByUser, a passive run's refusal), or
+// kExitNoWindow when the skin cannot give a window.
+int RunWindowed(HINSTANCE instance, int appId, bool passive);
 
 }  // namespace app

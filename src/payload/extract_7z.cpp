@@ -14,6 +14,7 @@
 #include "payload/folder_stream.h"
 #include "payload/target_folders.h"
 #include "platform/debug_output.h"
+#include "platform/run_outcome.h"
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
 #include "platform/text.h"
@@ -232,6 +233,7 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
 // The file that ends an extraction is named, with the system's reason (a full disk, a
 // file held open), in the debug output and in the log an administrator reads afterwards.
 int FolderExtractor::CannotWrite(DWORD error) {
+    platform::NoteWriteError(error);  // a full disk ends the install with its own code
     platform::DebugLine(L"Fun:%s, Description:entry %s cannot be written, error %lu!\r\n", kExtract7zToFolder,
                         path_.Data(), error);
     KT_LOG("{} cannot be written, error {}", platform::WideToAnsi(path_.Data()), error);

@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_unattended{false};
+std::atomic<bool> g_passive{false};
 std::atomic<bool> g_noNetwork{false};
 
 const char* ButtonName(int answer) {
@@ -31,6 +32,8 @@ const char* ButtonName(int answer) {
 
 void SetUnattended(bool unattended) { g_unattended = unattended; }
 bool IsUnattended() { return g_unattended; }
+void SetPassive(bool passive) { g_passive = passive; }
+bool IsPassive() { return g_passive; }
 void SetNoNetwork(bool noNetwork) { g_noNetwork = noNetwork; }
 bool IsNoNetwork() { return g_noNetwork; }
 
@@ -57,10 +60,10 @@ int DefaultAnswer(UINT type) {
 }
 
 int AskUser(const wchar_t* text, const wchar_t* caption, UINT type, int unattendedAnswer) {
-    if (!IsUnattended()) return MessageBoxW(nullptr, text, caption, type);
+    if (!IsUnattended() && !IsPassive()) return MessageBoxW(nullptr, text, caption, type);
     int answer = unattendedAnswer ? unattendedAnswer : DefaultAnswer(type);
-    KT_LOG("unattended run: message box \"{}\" not shown, answered {} ({}): {}", WideToAnsi(caption),
-           ButtonName(answer), answer, WideToAnsi(text));
+    KT_LOG("{} run: message box \"{}\" not shown, answered {} ({}): {}", IsUnattended() ? "unattended" : "passive",
+           WideToAnsi(caption), ButtonName(answer), answer, WideToAnsi(text));
     return answer;
 }
 

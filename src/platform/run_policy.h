@@ -2,6 +2,8 @@
 // command line and the environment, before any script runs.
 //   unattended: nobody watches; no message box is shown, each gets a defined answer that
 //               is written to the log.
+//   passive:    the window shows the install but asks nothing; no message box is shown,
+//               each gets its default answer, written to the log, as when unattended.
 //   no network: the installer opens no connection (statistics library, HTTP posts).
 #pragma once
 
@@ -11,6 +13,8 @@ namespace platform {
 
 void SetUnattended(bool unattended);
 bool IsUnattended();
+void SetPassive(bool passive);
+bool IsPassive();
 void SetNoNetwork(bool noNetwork);
 bool IsNoNetwork();
 
@@ -18,9 +22,9 @@ bool IsNoNetwork();
 // (MB_DEFBUTTON1..4), or the first one when the style names a button it does not have.
 int DefaultAnswer(UINT type);
 
-// MessageBoxW with no owner window. In an unattended run nothing is shown: the text is
-// logged with the answer, which is unattendedAnswer when given and the box's default
-// button otherwise.
+// MessageBoxW with no owner window. In an unattended or passive run nothing is shown: the
+// text is logged with the answer, which is unattendedAnswer when given and the box's
+// default button otherwise.
 int AskUser(const wchar_t* text, const wchar_t* caption, UINT type, int unattendedAnswer = 0);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/run_outcome.h"
 #include "platform/exit_codes.h"
 #include "platform/run_policy.h"
 #include "platform/files.h"
@@ -211,7 +212,9 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
         platform::DebugLine(L"not marked for deletion at the restart: a link on the way to %s", path.c_str());
         return PushBoolean(L, false);
     }
-    return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+    const bool scheduled = MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    if (scheduled) platform::NoteRestartRequired();  // the run ends with "restart required"
+    return PushBoolean(L, scheduled);
 }
 
 // An empty folder (or a folder link, as a link) goes; one that holds anything stays.

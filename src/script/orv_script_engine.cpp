@@ -10,11 +10,13 @@ extern "C" {
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/files.h"
 #include "platform/long_paths.h"
+#include "platform/run_outcome.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -60,6 +62,23 @@ __attribute__((format(printf, 2, 3))) void AppendFormat(std::string& text, const
     va_end(args);
 }
 
+// os.exit ends the run with the code the run has come to: a script's os.exit(5) after a
+// failed unpack says "disk full" when that was the cause, its os.exit(0) "restart required"
+// when files wait for the restart. Otherwise as Lua's own (true and false for success and
+// failure; the state is not closed).
+int ExitWithRunOutcome(lua_State* L) {
+    const int code = lua_isboolean(L, 1) ? (lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE)
+                                         : luaL_optint(L, 1, EXIT_SUCCESS);
+    std::exit(platform::FinalExitCode(code));
+}
+
+void ReplaceOsExit(lua_State* L) {
+    lua_getglobal(L, "os");
+    lua_pushcfunction(L, &ExitWithRunOutcome);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 ORVScriptEngine& ORVScriptEngine::Instance() {
@@ -75,6 +94,7 @@ ORVScriptEngine::ORVScriptEngine() {
         return;
     }
     luaL_openlibs(L_);
+    ReplaceOsExit(L_);
     for (const ValueTypeModule& m : kValueTypeModules) {
         luaL_requiref(L_, m.name, m.open, 1);
         lua_pop(L_, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
 #include "platform/text.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
@@ -52,8 +53,8 @@ bool IsSelected(const toolkit::Option* option) { return option && option->IsSele
 
 }  // namespace
 
-CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished)
-    : notifyInstallFinished_(std::move(notifyInstallFinished)) {}
+CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive)
+    : notifyInstallFinished_(std::move(notifyInstallFinished)), passive_(passive) {}
 
 CDlgInstall::~CDlgInstall() = default;
 
@@ -67,6 +68,7 @@ void CDlgInstall::InitWindow() {
     ApplyMonitorDpi();
     InitViewOptions();
     CenterWindow();
+    if (passive_) PostMessageW(GetHWND(), kPassiveStartMessage, 0, 0);
 }
 
 void CDlgInstall::LookUpControls() {
@@ -150,7 +152,7 @@ void CDlgInstall::OnInstallClicked() {
     PreparedFolder folder = PrepareInstallFolder(pathBox_->Text());
     if (folder.path.empty()) {
         platform::DebugLine(L"install folder refused because %s", folder.refusal.c_str());
-        MessageBoxW(GetHWND(), kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING);
+        Refuse(kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING, platform::kExitInstallFailed);
         return;
     }
     const std::wstring& path = folder.path;
@@ -177,7 +179,7 @@ bool CDlgInstall::CheckBackupFolder() {
     if (backup.empty()) return true;
     platform::DebugLine(L"backpath = %s", backup.c_str());
     if (IsUsableFolder(backup)) return true;
-    MessageBoxW(GetHWND(), kInvalidBackupPathText, kErrorCaption, MB_ICONWARNING);
+    Refuse(kInvalidBackupPathText, kErrorCaption, MB_ICONWARNING, platform::kExitInstallFailed);
     return false;
 }
 
@@ -185,7 +187,7 @@ bool CDlgInstall::CheckFreeSpace(const std::wstring& path) {
     std::uint64_t freeBytes = FreeBytesOnDrive(path);
     std::uint64_t needed = NeededBytes(Engine().GetGlobalString("global_need_disk_space"));
     if (freeBytes >= needed) return true;
-    MessageBoxW(GetHWND(), NotEnoughSpaceText(needed).c_str(), kNotEnoughSpaceCaption, MB_ICONINFORMATION);
+    Refuse(NotEnoughSpaceText(needed).c_str(), kNotEnoughSpaceCaption, MB_ICONINFORMATION, platform::kExitDiskFull);
     return false;
 }
 
@@ -209,6 +211,8 @@ bool CDlgInstall::ConfirmLeaving() {
     asking_ = true;
     int answer = MessageBoxW(GetHWND(), kLeaveQuestion, kLeaveCaption, MB_OKCANCEL | MB_ICONQUESTION);
     asking_ = false;
+    // Nothing has changed while the first view shows: leaving it cancels the install.
+    if (answer == IDOK) exitCode_ = platform::kExitCancelledByUser;
     return answer == IDOK;
 }
 

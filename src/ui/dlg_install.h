@@ -19,6 +19,8 @@ namespace ui {
 
 // Posted by the install thread when its events have returned (wParam: completion value).
 constexpr UINT kInstallDoneMessage = 11032;
+// Posted to itself by a passive window once it is shown: start the install.
+constexpr UINT kPassiveStartMessage = 11033;
 // Timers of the install view: the background animation and the progress bar.
 constexpr UINT kAnimationTimerId = 1989;
 constexpr UINT kProgressTimerId = 1990;
@@ -34,9 +36,14 @@ constexpr WPARAM kCloseCancelled = 2;
 class CDlgInstall : public toolkit::WindowImplBase {
 public:
     // notifyInstallFinished tells whoever started the installer that the install ended
-    // (the install-finished message to the listener window).
-    explicit CDlgInstall(std::function<void()> notifyInstallFinished);
+    // (the install-finished message to the listener window). A passive window asks
+    // nothing: it installs at once into the folder its path box starts with, does not
+    // start the product and closes itself when done (passive_install.cpp).
+    explicit CDlgInstall(std::function<void()> notifyInstallFinished, bool passive = false);
     ~CDlgInstall() override;
+
+    // The code the run ends with once the window has closed (platform/exit_codes.h).
+    int ExitCode() const { return exitCode_; }
 
 protected:
     const wchar_t* GetWindowClassName() const override { return L"CDlgInstall"; }
@@ -82,9 +89,18 @@ private:
     void ShowCompletionNumber(int value);
     void LaunchProduct();
 
+    // The passive run (passive_install.cpp).
+    void StartPassiveInstall();
+    void FinishPassiveInstall();
+    // Tells the user why the install does not start; a passive window, which has nobody
+    // to tell, logs it and closes with passiveExitCode.
+    void Refuse(const wchar_t* text, const wchar_t* caption, UINT type, int passiveExitCode);
+
     std::function<void()> notifyInstallFinished_;
     Stage stage_ = Stage::kChoosing;
     bool asking_ = false;  // a confirmation box is open
+    bool passive_ = false;
+    int exitCode_ = 0;
     int completionValue_ = 0;
 
     toolkit::TabLayout* tab_ = nullptr;

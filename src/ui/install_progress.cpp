@@ -65,6 +65,7 @@ DWORD WINAPI CDlgInstall::InstallThreadProc(LPVOID window) {
 
 LRESULT CDlgInstall::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     if (msg == kInstallDoneMessage) OnInstallDone(wParam);
+    if (msg == kPassiveStartMessage) StartPassiveInstall();
     return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
 }
 
@@ -121,6 +122,10 @@ void CDlgInstall::CompleteInstall(int value) {
     stage_ = Stage::kCompleted;
 
     if (notifyInstallFinished_) notifyInstallFinished_();
+    if (passive_) {
+        FinishPassiveInstall();
+        return;
+    }
     platform::BringWindowToFront(GetHWND());
 
     if (Engine().GetGlobalBoolean("global_show_completewindow")) {

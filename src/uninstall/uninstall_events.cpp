@@ -136,6 +136,8 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
         bool uninstalled = false;
         int exitCode = RunUninstallPage(!engine.GetGlobalBoolean("global_uninstall_no_start_prompt"), uninstalled);
         KT_LOG("{}", uninstalled ? "uninstalled through the page" : "the page ended without an uninstall");
+        // The page's window closed before the uninstall began: the user cancelled it.
+        if (!uninstalled && exitCode == platform::kExitOk) return platform::kExitCancelledByUser;
         return exitCode;
     }
     engine.CallEvent("ORVSE_OnUninstall");

@@ -8,6 +8,7 @@
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
+#include "platform/run_outcome.h"
 #include "platform/run_policy.h"
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
@@ -76,7 +77,7 @@ int RunUninstaller(HINSTANCE) {
     if (switches.installFolder.empty()) return StartCopy(switches);
 
     WaitForStarter(switches.waitFor, kStarterEndMs);
-    int exitCode = RunUninstallEvents(switches);
+    int exitCode = platform::FinalExitCode(RunUninstallEvents(switches));
     KT_LOG("uninstall finished: exit code {}", exitCode);
     // A copy whose files are not those vouched for touches nothing, its own folder included.
     if (exitCode != kExitNotVouched) RemovePrivateCopy();

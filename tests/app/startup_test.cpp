@@ -188,7 +188,7 @@ TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {
 
 // Without the silent switch the windowed run shows the installer window and runs nothing
 // after ORVSE_BeforeInit until its install button is pressed; a system close asks, and
-// leaving ends the run with 0 and tells nobody.
+// leaving ends the run with the cancelled code and tells nobody.
 TEST(Startup, WindowedRunShowsTheWindowAndInstallsNothingUntilTheButton) {
     CoInitialize(nullptr);
     InstallerRun run;
@@ -205,7 +205,7 @@ TEST(Startup, WindowedRunShowsTheWindowAndInstallsNothingUntilTheButton) {
         ASSERT_TRUE(box) << "leaving is confirmed first";
         windowtest::InstallerRun::Answer(*box, IDOK);
         ASSERT_TRUE(installer.Finished(30000));
-        EXPECT_EQ(installer.Result().exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_EQ(installer.Result().exitCode, static_cast<DWORD>(platform::kExitCancelledByUser));
         EXPECT_FALSE(HasLine(installer.Result(), L"ky start ss install!"));
     }
     EXPECT_EQ(run.Trace(), std::vector<std::string>{"ORVSE_BeforeInit ss=true path=nil"});
@@ -366,7 +366,7 @@ TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
     InstallerRun second;
     second.mutex = first.mutex;
     auto refused = second.Start(kInstaller, L"");
-    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(platform::kExitAnotherInstallRuns));
     ASSERT_FALSE(refused.debugLines.empty());
     EXPECT_EQ(refused.debugLines.back(), L"ky CreateAppInstance return true");
     EXPECT_TRUE(second.Trace().empty());
@@ -381,7 +381,7 @@ TEST(Startup, ASecondInstallerEndsUnlessTheSilentKeyIsPresent) {
         PostMessageW(allowed.Window(), WM_CLOSE, 0, 0);
         if (auto leave = allowed.WaitForBox(L"提醒")) windowtest::InstallerRun::Answer(*leave, IDOK);
         ASSERT_TRUE(allowed.Finished(30000));
-        EXPECT_EQ(allowed.Result().exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_EQ(allowed.Result().exitCode, static_cast<DWORD>(platform::kExitCancelledByUser));
         EXPECT_FALSE(HasLine(allowed.Result(), L"ky CreateAppInstance return true"));
     }
     CoUninitialize();

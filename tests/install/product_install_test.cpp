@@ -340,7 +340,7 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     fs::copy_file(kInstaller, tagged);
     auto second = run.Install(tagged, L"-uid=26301");
     CloseHandle(holder);
-    EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(platform::kExitRestartRequired)) << "the held file goes at the restart";
     EXPECT_EQ(run.listener.received(), 2);
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the running product is ended";

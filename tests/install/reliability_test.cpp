@@ -504,7 +504,7 @@ TEST_F(MoveAwayFolder, IsMadeOnlyWhenNeededAndOnlyOneTheInstallMadeIsRemoved) {
         {"nothing in the way", false, 0, false, platform::kExitOk},
         {"a file that can be neither replaced nor moved", true, FILE_SHARE_READ, false, platform::kExitInstallFailed},
         {"a file moved into the user's own del_reboot", true, FILE_SHARE_READ | FILE_SHARE_DELETE, true,
-         platform::kExitOk},
+         platform::kExitRestartRequired},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,7 +532,7 @@ TEST_F(MoveAwayFolder, IsMadeOnlyWhenNeededAndOnlyOneTheInstallMadeIsRemoved) {
 }
 
 // A drive with too little room for the payload (a small tmpfs the runner maps; a filler
-// file leaves about 1.5 MB, less than Uninstall.exe needs): exit code 5, the file and the
+// file leaves about 1.5 MB, less than Uninstall.exe needs): exit code 112, the file and the
 // system's reason named in the debug output and the log, nothing registered. The failed
 // install leaves the drive as it found it: the install folder and the folder above it that
 // it made are gone with what it wrote there, while a folder above it that existed before
@@ -572,7 +572,7 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
         auto full = run.Install(kInstaller, L"\"-path=" + folder + L"\" /Unattended");
         ASSERT_TRUE(full.started);
         EXPECT_FALSE(full.timedOut);
-        EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
+        EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitDiskFull));
         const std::wstring failed = folder + L"\\Uninstall.exe";
         const std::wstring reason = L" cannot be written, error " + std::to_wstring(ERROR_DISK_FULL);
         EXPECT_TRUE(debugrun::HasLine(full, L"ky Fun:Extract7zToFolder, Description:entry " + failed + reason + L"!\r\n"));

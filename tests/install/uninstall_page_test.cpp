@@ -307,8 +307,8 @@ TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) 
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
 }
 
-// "取消" on the confirmation view: the page closes, nothing is removed, nothing is sent.
-// The close button does the same.
+// "取消" on the confirmation view: the page closes, nothing is removed, nothing is sent, and
+// the uninstall ends with the cancelled code. The close button does the same.
 TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
     InstallSilently(kPageInstaller);
     const auto files = ReadTree(Folder());
@@ -327,6 +327,7 @@ TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
     }
     const std::string log = Log();
     EXPECT_EQ(Count(log, "uninstall cancelled by the user"), 2u) << log;
+    EXPECT_EQ(Count(log, "uninstall finished: exit code 1602"), 2u) << log;
     EXPECT_FALSE(Contains(log, "uninstall ORVSE_OnUninstall")) << log;
 }
 

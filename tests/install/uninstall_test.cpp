@@ -213,7 +213,7 @@ TEST_F(SilentUninstall, KeepsWhatTheUserAddedAndTheSecondRunFindsNothing) {
 
 // The product runs and a library of it is held open (as a loaded DLL is: it may be renamed,
 // not deleted): the product is ended, the held file leaves the folder and is deleted at the
-// next restart, and the folder goes now.
+// next restart (the uninstall ends with "restart required"), and the folder goes now.
 TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     UninstallRun run(L"running");
     run.InstallSilently();
@@ -257,6 +257,7 @@ TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     }
     ASSERT_EQ(moved.size(), 1u) << "the held file is moved out of the folder once";
     EXPECT_TRUE(testsupport::DeletedAtRestart(moved[0])) << Narrow(moved[0]);
+    EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 3010")) << "a restart completes it\n" << run.Log();
     holderOwner.reset();
     DeleteFileW(moved[0].c_str());
 }

@@ -337,7 +337,7 @@ TEST_F(InstallerWindow, ClosingAsksOnTheFirstViewAndRefusesWhileInstalling) {
     InstallerRun& second = Start();
     ASSERT_TRUE(second.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
     AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
-    ExpectEndedWith(platform::kExitOk);
+    ExpectEndedWith(platform::kExitCancelledByUser);
     EXPECT_TRUE(Probe().empty()) << "leaving the first view installs nothing";
     EXPECT_EQ(listener_.received(), toldBefore) << "and tells nobody";
 }
@@ -406,6 +406,74 @@ TEST_F(InstallerWindow, WithoutCompletionViewStartsTheProductAndCloses) {
     bool started = false;
     for (int i = 0; i < 100 && !started; ++i, Sleep(50)) started = installtest::ProcessRuns(installtest::kMainExe);
     EXPECT_TRUE(started) << "the product was started";
+}
+
+// "/Passive": the window shows the install view and its progress at once, asks nothing
+// (the licence counts as agreed), does not start the product even without the completion
+// view, and closes itself with 0. The folder is "-path="'s.
+TEST_F(InstallerWindow, PassiveInstallsWithoutAskingAndClosesItself) {
+    fs::create_directories(folders_->install);
+    fs::copy_file(std::wstring(WINDOW_TEST_PRODUCT_DIR) + L"\\" + installtest::kMainExe,
+                  folders_->install + L"\\" + installtest::kMainExe);
+    for (bool completionView : {true, false}) {
+        SCOPED_TRACE(completionView ? "with the completion view" : "without the completion view");
+        if (!completionView) env_.Set(L"WINDOW_TEST_NO_COMPLETION_VIEW", L"1");
+        fs::remove(probeFile_);
+        Hold();
+        installer_ = std::make_unique<InstallerRun>(L"\"" + kProbeInstaller + L"\" /Passive \"-path=" +
+                                                    folders_->install + L"\" " + listener_.Argument());
+        ASSERT_NE(installer_->WaitForWindow(), nullptr);
+        ASSERT_TRUE(WaitForInstallView()) << "the install starts by itself";
+        EXPECT_FALSE(installer_->Read(ROLE_SYSTEM_PUSHBUTTON, kCloseName)) << "no close button while installing";
+        Sleep(700);
+        if (completionView) {
+            EXPECT_FALSE(installer_->Screenshot(L"passive-install-100").empty());
+        }
+        Release();
+        ExpectEndedWith(platform::kExitOk);
+        EXPECT_EQ(listener_.received(), completionView ? 1 : 2);
+        auto probe = Probe();
+        EXPECT_TRUE(Has(probe, "BeforeInstall InstallPath=" + Narrow(folders_->install)));
+        EXPECT_TRUE(Has(probe, "BeforeInstall LicenceChk=true"));
+        EXPECT_TRUE(Has(probe, "BeforeComplete"));
+        EXPECT_TRUE(Has(probe, "AfterComplete global_install_progress_pos=100"));
+        EXPECT_FALSE(debugrun::HasLine(installer_->Result(), L"ky ProcessLauncherExplorerLevel~!\r\n"));
+        EXPECT_FALSE(installtest::ProcessRuns(installtest::kMainExe)) << "the product was not started";
+        installer_.reset();
+    }
+}
+
+// A passive window shows no box: a folder it cannot use ends the run with 5, too little
+// free space with 112 (disk full), each before any install event.
+TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
+    { std::ofstream(fs::path(folders_->root + L"\\a-file")) << "x"; }
+    struct Case {
+        const char* what;
+        std::wstring folder, needBytes;
+        DWORD exitCode;
+        std::wstring why;
+    };
+    const std::wstring invalid = ui::kInvalidInstallPathText;
+    const Case cases[] = {
+        {"a file where the folder should be", folders_->root + L"\\a-file", L"1", platform::kExitInstallFailed, invalid},
+        {"a network folder", L"\\\\server\\share\\folder", L"1", platform::kExitInstallFailed, invalid},
+        {"more space than any drive has", folders_->install, L"18446744073709551615", platform::kExitDiskFull,
+         ui::NotEnoughSpaceText(18446744073709551615ull)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env_.Set(L"WINDOW_TEST_NEED_BYTES", c.needBytes);
+        installer_ = std::make_unique<InstallerRun>(L"\"" + kProbeInstaller + L"\" /Passive \"-path=" + c.folder +
+                                                    L"\" " + listener_.Argument());
+        ExpectEndedWith(c.exitCode);
+        EXPECT_FALSE(installer_->BoxShown(L"错误"));
+        EXPECT_FALSE(installer_->BoxShown(L"提示"));
+        EXPECT_TRUE(debugrun::HasLine(installer_->Result(),
+                                      L"ky passive run ends with " + std::to_wstring(c.exitCode) + L": " + c.why + L"\r\n"));
+        EXPECT_TRUE(Probe().empty()) << "no install event ran";
+        installer_.reset();
+    }
+    EXPECT_EQ(listener_.received(), 0);
 }
 
 using testsupport::ScopedScreenDpi;
@@ -498,7 +566,7 @@ TEST_F(InstallerWindow, FolderPickerAddsTheProductFolder) {
     for (int i = 0; i < 100 && installer.WaitForFolderPicker(0); ++i) Sleep(20);
     ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
     AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
-    ExpectEndedWith(platform::kExitOk);
+    ExpectEndedWith(platform::kExitCancelledByUser);
     EXPECT_TRUE(debugrun::HasLine(installer.Result(), L"ky " + installtest::SpecialFolder(CSIDL_PROGRAM_FILES)))
         << "an empty box opens the picker in the Program Files folder";
 }

@@ -1,0 +1,297 @@
+// What a package manager reads beside the shipped installer, held against what the installer
+// does: the winget manifests' switches install the product, the uninstall entry the install
+// writes is the one the manifest names (in the hive its scope says), the hash is the signed
+// file's, each expected return code is what the installer ends with when that happens, and
+// the Chocolatey package installs the same file with the same switches.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <oleacc.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deploy_test_paths.h"
+#include "install_test_support.h"
+#include "installer_window.h"
+#include "platform/exit_codes.h"
+#include "platform/text.h"
+#include "platform/unique_resource.h"
+#include "test_files.h"
+#include "test_paths.h"
+
+namespace fs = std::filesystem;
+using namespace installtest;
+
+namespace {
+
+const std::wstring kInstaller = TEST_SETUP_EXE;
+
+// A scalar of a manifest line "key: value" (or "- key: value"), its quotes undone.
+std::string Unquote(std::string value) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') return value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        std::string plain;
+        for (size_t i = 1; i + 1 < value.size(); ++i) {
+            if (value[i] == '\\' && i + 2 < value.size()) ++i;
+            plain += value[i];
+        }
+        return plain;
+    }
+    return value;
+}
+
+// The manifests as the build wrote them: every "key: value" line under its key, in order.
+struct Manifest {
+    std::multimap<std::string, std::string> values;
+    std::vector<std::pair<std::string, std::string>> ordered;
+
+    static Manifest Read(const std::wstring& path) {
+        Manifest manifest;
+        for (std::string line : testsupport::ReadLines(path)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == '#') continue;
+            size_t start = line.find_first_not_of(" -");
+            size_t colon = line.find(": ", start);
+            if (start == std::string::npos || colon == std::string::npos) continue;
+            std::string key = line.substr(start, colon - start), value = Unquote(line.substr(colon + 2));
+            manifest.values.emplace(key, value);
+            manifest.ordered.emplace_back(key, value);
+        }
+        return manifest;
+    }
+    std::string Get(const std::string& key) const {
+        auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    }
+    // ExpectedReturnCodes: each InstallerReturnCode with the ReturnResponse after it.
+    std::map<DWORD, std::string> ReturnCodes() const {
+        std::map<DWORD, std::string> codes;
+        for (size_t i = 0; i + 1 < ordered.size(); ++i)
+            if (ordered[i].first == "InstallerReturnCode" && ordered[i + 1].first == "ReturnResponse")
+                codes[static_cast<DWORD>(std::stoul(ordered[i].second))] = ordered[i + 1].second;
+        return codes;
+    }
+};
+
+std::wstring WingetFile(const std::wstring& suffix) {
+    for (const auto& entry : fs::directory_iterator(fs::path(kInstaller).parent_path() / L"winget")) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return entry.path().wstring();
+    }
+    return L"";
+}
+
+Manifest InstallerManifest() { return Manifest::Read(WingetFile(L".installer.yaml")); }
+
+// winget's name for an exit code, from the manifest's ExpectedReturnCodes.
+std::string Response(const Manifest& manifest, DWORD exitCode) {
+    const auto codes = manifest.ReturnCodes();
+    auto found = codes.find(exitCode);
+    return found == codes.end() ? "exit code " + std::to_string(exitCode) + ", not in the manifest" : found->second;
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "";
+    unsigned char digest[32] = {};
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool hashed = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0;
+    hashed = hashed && BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                                      static_cast<ULONG>(bytes.size()), 0) == 0;
+    hashed = hashed && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
+    if (hash) BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (!hashed) return "";
+    std::string hex;
+    char pair[3];
+    for (unsigned char b : digest) {
+        snprintf(pair, sizeof pair, "%02X", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string Replaced(std::string text, const std::string& token, const std::string& value) {
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+        text.replace(at, token.size(), value);
+    return text;
+}
+
+// The command line winget makes of a mode's switch, the install location and the log.
+std::wstring WingetCommand(const Manifest& manifest, const char* mode, const std::wstring& folder,
+                           const std::wstring& log) {
+    std::string command = "\"" + Narrow(kInstaller) + "\" " + manifest.Get(mode);
+    command += " " + Replaced(manifest.Get("InstallLocation"), "<INSTALLPATH>", Narrow(folder));
+    if (!log.empty()) command += " " + Replaced(manifest.Get("Log"), "<LOGPATH>", Narrow(log));
+    return platform::Utf8ToWide(command);
+}
+
+class WingetManifest : public ProductTest {
+protected:
+    void SetUp() override {
+        ProductTest::SetUp();
+        CoInitialize(nullptr);
+        // The shipped installer's statistics go to the real service: nothing leaves here.
+        env_.Set(L"DO_NOT_TRACK", L"1");
+        env_.Set(L"TEMP", folders_.temp);
+        env_.Set(L"TMP", folders_.temp);
+        manifest_ = InstallerManifest();
+        ASSERT_FALSE(manifest_.values.empty()) << "no winget installer manifest beside " << Narrow(kInstaller);
+    }
+    void TearDown() override {
+        CoUninitialize();
+        ProductTest::TearDown();
+    }
+
+    ScopedEnvironment env_;
+    TestFolders folders_{L"winget"};
+    Manifest manifest_;
+};
+
+TEST_F(WingetManifest, InstallsThroughItsOwnSwitchesAndNamesTheEntryTheInstallWrites) {
+    EXPECT_EQ(manifest_.Get("InstallerType"), "exe");
+    EXPECT_EQ(manifest_.Get("Scope"), "machine");
+    EXPECT_EQ(manifest_.Get("ElevationRequirement"), "elevatesSelf");
+    EXPECT_EQ(manifest_.Get("UpgradeBehavior"), "install");
+    EXPECT_EQ(manifest_.Get("Architecture"), "x64");
+    const std::string sha256 = Sha256Hex(testsupport::ReadWholeFile(kInstaller));
+    ASSERT_EQ(sha256.size(), 64u);
+    EXPECT_EQ(manifest_.Get("InstallerSha256"), sha256) << "the hash of the signed installer";
+
+    const std::wstring log = folders_.root + L"\\winget logs\\install.log";
+    debugrun::ProcessResult result = debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, log), 180000);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(fs::exists(folders_.install + L"\\" + kMainExe));
+    EXPECT_GT(fs::file_size(log), 0u) << "the log is where the Log switch says";
+
+    // winget tells the scope of an install from the hive of its uninstall entry.
+    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                             platform::Utf8ToWide(manifest_.Get("ProductCode"));
+    for (const char* value : {"DisplayName", "Publisher", "DisplayVersion"}) {
+        auto written = RegString(HKEY_LOCAL_MACHINE, key.c_str(), platform::Utf8ToWide(value).c_str());
+        ASSERT_TRUE(written) << value;
+        EXPECT_EQ(Narrow(*written), manifest_.Get(value)) << value;
+    }
+    EXPECT_FALSE(RegString(HKEY_CURRENT_USER, key.c_str(), L"DisplayName")) << "a machine install's entry is in HKLM";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation"), folders_.install);
+
+    // The version and default-locale manifests name the same package and version.
+    const fs::path winget = fs::path(kInstaller).parent_path() / L"winget";
+    const std::wstring id = platform::Utf8ToWide(manifest_.Get("PackageIdentifier"));
+    const Manifest version = Manifest::Read((winget / (id + L".yaml")).wstring());
+    const Manifest locale = Manifest::Read(
+        (winget / (id + L".locale." + platform::Utf8ToWide(version.Get("DefaultLocale")) + L".yaml")).wstring());
+    EXPECT_EQ(version.Get("ManifestType"), "version");
+    EXPECT_EQ(locale.Get("ManifestType"), "defaultLocale");
+    for (const Manifest* other : {&version, &locale}) {
+        EXPECT_EQ(other->Get("PackageIdentifier"), manifest_.Get("PackageIdentifier"));
+        EXPECT_EQ(other->Get("PackageVersion"), manifest_.Get("DisplayVersion"));
+    }
+    EXPECT_EQ(locale.Get("PackageName"), manifest_.Get("DisplayName"));
+    EXPECT_EQ(locale.Get("Publisher"), manifest_.Get("Publisher"));
+
+    // Chocolatey: the same file by its hash, the same silent switch, the same success codes.
+    const fs::path chocolatey = fs::path(kInstaller).parent_path() / L"chocolatey";
+    const std::string script = testsupport::ReadWholeFile((chocolatey / L"tools" / L"chocolateyInstall.ps1").wstring());
+    std::string lowerHash = sha256;
+    for (char& c : lowerHash) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(Contains(script, "checksum64 = '" + lowerHash + "'")) << script;
+    EXPECT_TRUE(Contains(script, "silentArgs     = \"" + manifest_.Get("Silent") + " /Log")) << script;
+    EXPECT_TRUE(Contains(script, "validExitCodes = @(0, 3010)")) << script;
+    EXPECT_TRUE(Contains(script, "url64bit = '" + manifest_.Get("InstallerUrl") + "'")) << script;
+    bool nuspecFound = false;
+    for (const auto& entry : fs::directory_iterator(chocolatey)) {
+        if (entry.path().extension() != L".nuspec") continue;
+        nuspecFound = true;
+        const std::string nuspec = testsupport::ReadWholeFile(entry.path().wstring());
+        EXPECT_TRUE(Contains(nuspec, "<version>" + manifest_.Get("DisplayVersion") + "</version>")) << nuspec;
+        EXPECT_TRUE(Contains(nuspec, "<title>" + manifest_.Get("DisplayName") + "</title>")) << nuspec;
+    }
+    EXPECT_TRUE(nuspecFound);
+}
+
+// Every entry of ExpectedReturnCodes, provoked through the mode winget would use: the user
+// leaving the window (interactive), a second install while one runs (silent with progress),
+// a file held open in the way (silent). The full disk is its own test, on a small drive.
+TEST_F(WingetManifest, EachExpectedReturnCodeIsWhatTheInstallerEndsWith) {
+    const std::map<DWORD, std::string> expected = manifest_.ReturnCodes();
+    const std::map<DWORD, std::string> documented = {{112, "diskFull"},
+                                                     {1602, "cancelledByUser"},
+                                                     {1618, "installInProgress"},
+                                                     {3010, "rebootRequiredToFinish"}};
+    EXPECT_EQ(expected, documented) << "an entry without a provocation here";
+    EXPECT_TRUE(Contains(testsupport::ReadWholeFile(WingetFile(L".installer.yaml")), "InstallerSuccessCodes:\n- 3010\n"))
+        << "3010 is a success";
+
+    {
+        SCOPED_TRACE("cancelledByUser");
+        windowtest::InstallerRun window(L"\"" + kInstaller + L"\"");
+        ASSERT_NE(window.WaitForWindow(), nullptr);
+        ASSERT_TRUE(window.Press(ROLE_SYSTEM_PUSHBUTTON, L"关闭"));
+        auto box = window.WaitForBox(L"提醒");
+        ASSERT_TRUE(box);
+        windowtest::InstallerRun::Answer(*box, IDOK);
+        ASSERT_TRUE(window.Finished(30000));
+        EXPECT_EQ(Response(manifest_, window.Result().exitCode), "cancelledByUser");
+        EXPECT_FALSE(fs::exists(folders_.install));
+    }
+    {
+        SCOPED_TRACE("installInProgress");
+        windowtest::InstallerRun first(L"\"" + kInstaller + L"\"");
+        ASSERT_NE(first.WaitForWindow(), nullptr);
+        debugrun::ProcessResult second =
+            debugrun::RunAndCapture(WingetCommand(manifest_, "SilentWithProgress", folders_.install, L""), 60000);
+        EXPECT_EQ(Response(manifest_, second.exitCode), "installInProgress");
+        EXPECT_FALSE(fs::exists(folders_.install)) << "the second installer changed nothing";
+    }
+    {
+        SCOPED_TRACE("rebootRequiredToFinish");
+        ASSERT_EQ(debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, L""), 180000).exitCode, 0u);
+        // Held as a loaded library is: it can be renamed, not replaced.
+        const std::wstring held = folders_.install + L"\\func_helper.dll";
+        platform::UniqueHandle holder(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        debugrun::ProcessResult again =
+            debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, L""), 180000);
+        EXPECT_EQ(Response(manifest_, again.exitCode), "rebootRequiredToFinish");
+        EXPECT_TRUE(fs::exists(held)) << "the new file is in place";
+    }
+}
+
+// A drive with too little room (the small tmpfs with_small_drive.sh maps): the silent
+// install ends with the code the manifest calls diskFull.
+TEST_F(WingetManifest, DiskFullIsWhatAFullDriveEndsWith) {
+    const std::wstring drive = Env(L"INSTALL_TEST_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "run through with_small_drive.sh";
+    ULARGE_INTEGER available{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &available, nullptr, nullptr));
+    const ULONGLONG room = 1536 * 1024;
+    ASSERT_GT(available.QuadPart, room);
+    const std::wstring filler = drive + L"\\filler.bin";
+    {
+        std::ofstream out(fs::path(filler), std::ios::binary);
+        const std::string block(1024 * 1024, 'f');
+        for (ULONGLONG left = available.QuadPart - room; left > 0;) {
+            const size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
+            out.write(block.data(), static_cast<std::streamsize>(piece));
+            left -= piece;
+        }
+        ASSERT_TRUE(out.good());
+    }
+    debugrun::ProcessResult full =
+        debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", drive + L"\\product", L""), 180000);
+    fs::remove(filler);
+    EXPECT_EQ(Response(manifest_, full.exitCode), "diskFull");
+    EXPECT_FALSE(fs::exists(drive + L"\\product"));
+}
+
+}  // namespace
