@@ -18,6 +18,7 @@
 #include "platform/long_paths.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
+#include "script/install_journal.h"
 #include "script/made_folders.h"
 
 namespace script {
@@ -41,6 +42,17 @@ int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstr
     return SHFileOperationW(&op);
 }
 
+// Inside the install's transaction: what the copy or move will overwrite is set aside first,
+// and a move is recorded so that a rollback moves the file back.
+void JournalTransfer(UINT operation, const std::wstring& source, const std::wstring& destination) {
+    InstallJournal* journal = ActiveJournal();
+    if (!journal) return;
+    std::wstring target = destination;
+    if (PathIsDirectoryW(destination.c_str())) target += std::wstring(L"\\") + PathFindFileNameW(source.c_str());
+    JournalBeforeWrite(target);
+    if (operation == FO_MOVE) journal->WillMove(source, target);
+}
+
 // Copy and move: same checks, same messages but for the verb.
 int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLAGS flags,
                  const wchar_t* verb) {
@@ -53,6 +65,7 @@ int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_F
     // A destination that does not exist names the new item; Wine's move refuses to create
     // its folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
     if (operation == FO_MOVE) platform::CreateParentFolder(destination);
+    JournalTransfer(operation, source, destination);
     int result = ShellFileOperation(operation, source, &destination, flags);
     // Some shells answer 0 for a move they could not do (a source held open without
     // sharing stays where it was); a move is done only when the source is gone.
@@ -101,6 +114,7 @@ int AskAboutFailedDeletion(const std::wstring& path) {
 int Lua_CreateDirectory(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (PathExists(path)) return PushBoolean(L, true);
+    if (InstallJournal* journal = ActiveJournal()) journal->WillCreateFolder(path);
     // Not the shell's folder creation: it cuts a path at MAX_PATH and makes the wrong folder.
     platform::CreateFolderTree(path);
     if (PathExists(path)) {
@@ -122,6 +136,7 @@ int Lua_RenameFile(lua_State* L) {
         return PushBoolean(L, false);
     }
     std::wstring newPath = ExpandPath(ArgText(L, 2));
+    JournalTransfer(FO_MOVE, oldPath, newPath);
     if (MoveFileExW(oldPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         platform::DebugLine(L"MoveFile %s to %s !", oldPath.c_str(), newPath.c_str());
         return PushBoolean(L, true);
@@ -136,6 +151,7 @@ int Lua_DeleteFile(lua_State* L) {
     for (;;) {
         std::wstring path = ExpandPath(ArgText(L, 1));
         if (!PathExists(path)) return PushBoolean(L, true);
+        if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
         int result = ShellFileOperation(FO_DELETE, path, nullptr, kDeleteFlags);
         if (result == 0) return PushBoolean(L, true);
         int answer = AskAboutFailedDeletion(path);
@@ -153,6 +169,7 @@ int Lua_DeleteFile(lua_State* L) {
 int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
     return PushBoolean(L, ShellFileOperation(FO_DELETE, path, nullptr, kQuietDeleteFlags) == 0);
 }
 
@@ -160,6 +177,7 @@ int Lua_DelFileRecursive(lua_State* L) {
     platform::DebugLine(L"Lua_DelFileRecursive");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return 0;  // deleted when the install commits
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectories(path);
@@ -182,6 +200,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
     }
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return 0;  // deleted when the install commits
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectoriesEx(path, onFailed);
@@ -196,6 +215,7 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     platform::DebugLine(L"Lua_DeleteFileAfterReboot");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (InstallJournal* journal = ActiveJournal()) journal->WillDeleteAtRestart(path);
     return PushBoolean(L, MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
 }
 
