@@ -263,6 +263,7 @@ int Lua_GetTempFileName(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (InstallJournal* journal = ActiveJournal()) journal->MadeFile(name.data());
     PushText(L, name.data());
     return 1;
 }

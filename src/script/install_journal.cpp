@@ -196,6 +196,11 @@ public:
         if (!Exists(path)) Write({L"C", path});
     }
 
+    void MadeFile(const std::wstring& path) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        Write({L"C", path});
+    }
+
     // Each missing level, outermost first, so the rollback removes them innermost first.
     void WillCreateFolder(const std::wstring& path) override {
         std::lock_guard<std::recursive_mutex> hold(lock_);

@@ -23,6 +23,8 @@ public:
     virtual bool SetAside(const std::wstring& path) = 0;
     // Before a file is created where there is none: the rollback deletes it.
     virtual void WillCreateFile(const std::wstring& path) = 0;
+    // A file a host function has just made to reserve its name (a temporary file name).
+    virtual void MadeFile(const std::wstring& path) = 0;
     // Before a folder (and the missing folders above it) is created.
     virtual void WillCreateFolder(const std::wstring& path) = 0;
     // Before the script moves a file elsewhere: the rollback moves it back.
