@@ -14,6 +14,9 @@
 #                        sample product, installed silently into an emptied folder
 #                        (everything the install script does, its 2 s pause included)
 #   native 7zz:          the Linux 7zz unpacking the same archive (no Wine): the practical limit
+#   ours, upgrade:       the whole install over the same install already in place, with the
+#                        install journal (every file in the way renamed into the backup folder,
+#                        removed at the commit) and without it (files overwritten in place)
 # Prints the median wall time and peak memory (max RSS of the process) of several runs, the
 # ratios against the peers and the goals, what packing in blocks costs in archive size, and
 # then the same for a generated payload of about 1 GB (ours and 7za.exe, one run each;
@@ -75,7 +78,7 @@ cmake --build "$build" --target payload_bench sample_product >/dev/null
 install_payload=$build/bench/install/payload
 rm -rf "$install_payload" && mkdir -p "$install_payload"
 cp -a "$work/payload/." "$build/product/payload/." "$install_payload/"
-cmake --build "$build" --target bench_install_installer >/dev/null
+cmake --build "$build" --target bench_install_installer bench_install_installer_no_journal >/dev/null
 install_files=$(find "$install_payload" -type f | wc -l)
 
 sevenza=$cache/7za.exe
@@ -102,7 +105,8 @@ out_wine=$(winpath "$out")
 install_dir=$state/prefix/drive_c/bench/ZUZeved
 nsis_dir=$state/prefix/drive_c/bench/nsis
 installer=$build/bench/install/bench_install_installer.exe
-names=(ours-resource ours-file 7za 7za-1-thread nsis ours-install native-7zz baseline)
+plain_installer=$build/bench/install/bench_install_installer_no_journal.exe
+names=(ours-resource ours-file 7za 7za-1-thread nsis ours-install native-7zz baseline upgrade-journal upgrade-plain)
 commands=(
   "$bench_exe resource $out_wine"
   "$bench_exe file $archive_wine $out_wine"
@@ -111,7 +115,11 @@ commands=(
   "$work/nsis-setup.exe /S /D=C:\\bench\\nsis"
   "$installer -path=C:\\bench\\ZUZeved /InstallSlience true"
   "7zz x -y -bso0 -bsp0 -o$out $work/app-plain.7z"
-  "$bench_exe")  # the baseline: our program started with nothing to do
+  "$bench_exe"  # the baseline: our program started with nothing to do
+  # The same payload installed over itself, with and without the install journal; the
+  # folder is installed first, untimed.
+  "$installer -path=C:\\bench\\ZUZeved /InstallSlience true"
+  "$plain_installer -path=C:\\bench\\ZUZeved /InstallSlience true")
 
 # run NAME COMMAND...: one timed run ("wall_s peak_kb" in $work/time.txt); names starting
 # with "native" run on the host, the others under Wine.
@@ -130,13 +138,18 @@ for n in "${names[@]}"; do : > "$work/$n.runs"; done
 for round in $(seq 0 "$runs"); do
   for k in "${!names[@]}"; do
     rm -rf "$out" "$install_dir" "$nsis_dir" && mkdir -p "$out"
+    if [[ ${names[$k]} == upgrade-* ]]; then
+      # shellcheck disable=SC2086
+      run setup ${commands[5]} || { echo "the install before ${names[$k]} failed" >&2; exit 1; }
+    fi
     # shellcheck disable=SC2086  # the paths hold no spaces: word splitting is wanted
     run "${names[$k]}" ${commands[$k]} || { echo "${names[$k]} failed" >&2; exit 1; }
     case ${names[$k]} in
       baseline) ;;
-      ours-install)  # the payload plus what the install adds (uninstaller data, journal)
+      ours-install | upgrade-*)  # the payload plus what the install adds (uninstaller data, journal)
         got=$(find "$install_dir" -type f | wc -l)
-        [ "$got" -ge "$install_files" ] || { echo "the install left $got of $install_files files" >&2; exit 1; } ;;
+        [ "$got" -ge "$install_files" ] || { echo "the install left $got of $install_files files" >&2; exit 1; }
+        [ ! -e "$install_dir.backup" ] || { echo "${names[$k]} left its backup folder" >&2; exit 1; } ;;
       nsis)
         got=$(find "$nsis_dir" -type f | wc -l)
         [ "$got" -eq "$files" ] || { echo "nsis installed $got of $files files" >&2; exit 1; } ;;
@@ -167,6 +180,9 @@ for name in "${names[@]:0:7}"; do
   printf '%-16s %8s %9s %12s %12s %12s %12s\n' "$name" "$s" "$(mb $((kb * 1024)))" "$(ratio "$s" "$(seconds 7za)")" \
     "$(ratio "$s" "$(seconds nsis)")" "$(ratio "$s" "$(seconds native-7zz)")" "$(ratio "$kb" "$(peak_kb 7za)")"
 done
+printf 'upgrade over the installed payload: with the install journal %s s (peak %s MB), without %s s (peak %s MB): %s\n' \
+  "$(seconds upgrade-journal)" "$(mb $(($(peak_kb upgrade-journal) * 1024)))" "$(seconds upgrade-plain)" \
+  "$(mb $(($(peak_kb upgrade-plain) * 1024)))" "$(ratio "$(seconds upgrade-journal)" "$(seconds upgrade-plain)")"
 ours=$(seconds ours-resource)
 # shellcheck source=lib/goal.sh
 source "$root/bench/lib/goal.sh"

@@ -19,6 +19,7 @@
 #include "platform/run_outcome.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
+#include "script/install_journal.h"
 #include "script/orv_script_engine.h"
 #include "ui/install_mgr.h"
 
@@ -66,6 +67,9 @@ AppInstance TakeSingleInstance(int& appId) {
 
 int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     ProcessServices services;
+    // An install of the product that a kill cut short is put back before anything reads its state.
+    script::RecoverInstallJournal(
+        script::ORVScriptEngine::Instance().GetGlobalString("global_product_name_inner"), std::wstring());
     ui::CInstallMgr::Instance().BeforeInit();
     // Nobody is there to use a window in an unattended run: it is always headless, so
     // neither the window nor its boxes can appear.

@@ -69,12 +69,17 @@ HANDLE CreateTarget(const wchar_t* path, DWORD attributes) {
 // would refuse CREATE_ALWAYS, and so would a hidden or system one unless the new file had
 // the same attributes, so those are cleared and the file is replaced like any other.
 // *replacing says whether there is a file to replace.
-bool PrepareOverwrite(const wchar_t* path, bool* replacing) {
+// With a journal, the file in the way is moved aside whole (its attributes with it) and
+// the entry is created where nothing is.
+bool PrepareOverwrite(const wchar_t* path, bool* replacing, WriteJournal* journal) {
     constexpr DWORD kRefusingOverwrite = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD attributes = GetFileAttributesW(path);
     *replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (*replacing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // One the journal could not set aside is overwritten as without a journal (usually a
+    // file held open, whose creation then fails and goes to the callback).
+    if (journal && journal->BeforeFile(path, *replacing)) *replacing = false;
     if (!*replacing) return true;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
     if (attributes & kRefusingOverwrite) SetFileAttributesW(path, attributes & ~kRefusingOverwrite);
     return true;
 }
@@ -101,9 +106,10 @@ private:
 class FolderExtractor {
 public:
     FolderExtractor(ArchiveReader& reader, const wchar_t* target, const OnFileExtracted& onExtracted,
-                    const OnCreateFileFailed& onCreateFailed)
+                    const OnCreateFileFailed& onCreateFailed, WriteJournal* journal)
         : reader_(reader), db_(reader.Database()), target_(target), targetLength_(wcslen(target)),
-          folders_(targetLength_ + 1), onExtracted_(onExtracted), onCreateFailed_(onCreateFailed) {}
+          folders_(targetLength_ + 1, journal), onExtracted_(onExtracted), onCreateFailed_(onCreateFailed),
+          journal_(journal) {}
 
     int Run() {
         for (UInt32 i = 0; i < db_.NumFiles; ++i) {
@@ -134,6 +140,7 @@ private:
     TargetFolders folders_;
     const OnFileExtracted& onExtracted_;
     const OnCreateFileFailed& onCreateFailed_;
+    WriteJournal* journal_;
     PathBuffer path_;
     // The folder (solid block) whose bytes are being read, and how many are left in it.
     std::optional<FolderStream> stream_;
@@ -226,7 +233,7 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
     if (!folders_.CreateParents(path_.Data(), &link)) return Refuse(link.c_str());
     if (isDirectory) return folders_.CreateFolder(path_.Data(), &link) ? kNextEntry : Refuse(link.c_str());
     bool replacing = false;
-    if (!PrepareOverwrite(path_.Data(), &replacing)) return Refuse(path_.Data());
+    if (!PrepareOverwrite(path_.Data(), &replacing, journal_)) return Refuse(path_.Data());
     return WriteFileEntry(index, replacing);
 }
 
@@ -293,11 +300,11 @@ int FolderExtractor::WriteFileEntry(UInt32 index, bool replacing) {
 
 int Extract7zToFolder(ISeekInStream* stream, const wchar_t* targetFolder,
                       const OnFileExtracted& onFileExtracted,
-                      const OnCreateFileFailed& onCreateFileFailed) {
+                      const OnCreateFileFailed& onCreateFileFailed, WriteJournal* journal) {
     ArchiveReader reader;
     SRes opened = reader.Open(stream);
     if (opened != SZ_OK) return opened;
-    return FolderExtractor(reader, targetFolder, onFileExtracted, onCreateFileFailed).Run();
+    return FolderExtractor(reader, targetFolder, onFileExtracted, onCreateFileFailed, journal).Run();
 }
 
 }  // namespace payload

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "payload/seek_stream.h"
+#include "payload/write_journal.h"
 
 namespace payload {
 
@@ -32,9 +33,10 @@ constexpr int kExtractRefusedEntry = SZ_ERROR_ARCHIVE;
 // no trailing backslash. Either callback may be empty. Files are written as their bytes
 // are decoded; a file that a failure interrupts (damaged data, a CRC mismatch, a write
 // error) is deleted, and entries written completely before it stay in place. The first
-// failure's code is returned.
+// failure's code is returned. A journal, when given, hears of each folder and file before it
+// is made, and moves a file in the way aside instead of having it overwritten.
 int Extract7zToFolder(ISeekInStream* stream, const wchar_t* targetFolder,
                       const OnFileExtracted& onFileExtracted,
-                      const OnCreateFileFailed& onCreateFileFailed);
+                      const OnCreateFileFailed& onCreateFileFailed, WriteJournal* journal = nullptr);
 
 }  // namespace payload

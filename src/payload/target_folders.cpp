@@ -22,6 +22,7 @@ bool TargetFolders::CreateFolder(const wchar_t* path, std::wstring* link) {
     if (created_.count(key)) return true;
     // A folder this call made is the extraction's own; one that was there already may be
     // a link planted inside the target. Other failures are left to the file's creation.
+    if (journal_) journal_->BeforeFolder(path);
     if (!CreateDirectoryW(path, nullptr) && IsLink(path)) {
         *link = std::move(key);
         return false;

@@ -5,12 +5,16 @@
 #include <string>
 #include <unordered_set>
 
+#include "payload/write_journal.h"
+
 namespace payload {
 
 class TargetFolders {
 public:
     // Where the entry names begin in the paths handed in: after the target and its '\'.
-    explicit TargetFolders(size_t nameStart) : nameStart_(nameStart) {}
+    // journal, when given, hears of each folder before it is created.
+    explicit TargetFolders(size_t nameStart, WriteJournal* journal = nullptr)
+        : nameStart_(nameStart), journal_(journal) {}
 
     // Creates every parent folder of path not created earlier in this extraction, and
     // leaves '\' at each separator of the name part ('/' as stored, or '\'). False when
@@ -23,6 +27,7 @@ public:
 private:
     std::unordered_set<std::wstring> created_;
     size_t nameStart_;
+    WriteJournal* journal_;
 };
 
 }  // namespace payload

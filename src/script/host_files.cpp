@@ -23,6 +23,7 @@
 #include "platform/no_follow_open.h"
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
+#include "script/install_journal.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 
@@ -45,6 +46,17 @@ int ShellFileOperation(UINT operation, const std::wstring& from, const std::wstr
     return SHFileOperationW(&op);
 }
 
+// Inside the install's transaction: what the copy or move will overwrite is set aside first,
+// and a move is recorded so that a rollback moves the file back.
+void JournalTransfer(UINT operation, const std::wstring& source, const std::wstring& destination) {
+    InstallJournal* journal = ActiveJournal();
+    if (!journal) return;
+    std::wstring target = destination;
+    if (PathIsDirectoryW(destination.c_str())) target += std::wstring(L"\\") + PathFindFileNameW(source.c_str());
+    JournalBeforeWrite(target);
+    if (operation == FO_MOVE) journal->WillMove(source, target);
+}
+
 // Copy and move: same checks, same messages but for the verb.
 int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_FLAGS flags,
                  const wchar_t* verb) {
@@ -57,6 +69,7 @@ int TransferFile(lua_State* L, const wchar_t* function, UINT operation, FILEOP_F
     // A destination that does not exist names the new item; Wine's move refuses to create
     // its folder, so it is made first (Windows would create it under FOF_NOCONFIRMMKDIR anyway).
     if (operation == FO_MOVE) platform::CreateParentFolder(destination);
+    JournalTransfer(operation, source, destination);
     int result = ShellFileOperation(operation, source, &destination, flags);
     // Some shells answer 0 for a move they could not do (a source held open without
     // sharing stays where it was); a move is done only when the source is gone.
@@ -105,6 +118,7 @@ int AskAboutFailedDeletion(const std::wstring& path) {
 int Lua_CreateDirectory(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (PathExists(path)) return PushBoolean(L, true);
+    if (InstallJournal* journal = ActiveJournal()) journal->WillCreateFolder(path);
     // Not the shell's folder creation: it cuts a path at MAX_PATH and makes the wrong folder.
     platform::CreateFolderTree(path);
     if (PathExists(path)) {
@@ -129,6 +143,7 @@ int Lua_RenameFile(lua_State* L) {
     // Through a link either name would move or replace a file elsewhere.
     DWORD linkError = 0;
     bool throughLink = platform::PathMeetsLink(oldPath, linkError) || platform::PathMeetsLink(newPath, linkError);
+    if (!throughLink) JournalTransfer(FO_MOVE, oldPath, newPath);
     if (!throughLink && MoveFileExW(oldPath.c_str(), newPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         platform::DebugLine(L"MoveFile %s to %s !", oldPath.c_str(), newPath.c_str());
         return PushBoolean(L, true);
@@ -143,6 +158,7 @@ int Lua_DeleteFile(lua_State* L) {
     for (;;) {
         std::wstring path = ExpandPath(ArgText(L, 1));
         if (!PathExists(path)) return PushBoolean(L, true);
+        if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
         // What the shell's delete does, without its following of links.
         uint32_t result = DeleteFileOrTree(path);
         if (result == 0) return PushBoolean(L, true);
@@ -161,6 +177,7 @@ int Lua_DeleteFile(lua_State* L) {
 int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
     return PushBoolean(L, DeleteFileOrTree(path) == 0);
 }
 
@@ -168,6 +185,7 @@ int Lua_DelFileRecursive(lua_State* L) {
     platform::DebugLine(L"Lua_DelFileRecursive");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return 0;  // deleted when the install commits
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectories(path);
@@ -190,6 +208,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
     }
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    if (JournalSetsAside(path)) return 0;  // deleted when the install commits
     if (PathIsDirectoryW(path.c_str())) {
         platform::DebugLine(L"PathIsDirectoryW");
         DeleteDirectoriesEx(path, onFailed);
@@ -212,6 +231,7 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
         platform::DebugLine(L"not marked for deletion at the restart: a link on the way to %s", path.c_str());
         return PushBoolean(L, false);
     }
+    if (InstallJournal* journal = ActiveJournal()) journal->WillDeleteAtRestart(path);
     const bool scheduled = MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
     if (scheduled) platform::NoteRestartRequired();  // the run ends with "restart required"
     return PushBoolean(L, scheduled);
@@ -269,6 +289,7 @@ int Lua_GetTempFileName(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (InstallJournal* journal = ActiveJournal()) journal->MadeFile(name.data());
     PushText(L, name.data());
     return 1;
 }

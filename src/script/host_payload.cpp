@@ -14,6 +14,7 @@
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
+#include "script/install_journal.h"
 
 namespace script {
 
@@ -49,7 +50,10 @@ int Extract(ISeekInStream* stream, const std::wstring& target, Callbacks& callba
             return callbacks.onCreateFailed->CallWithPathAndNumber(path, error);
         };
     }
-    return payload::Extract7zToFolder(stream, target.c_str(), onExtracted, onCreateFailed);
+    InstallJournal* journal = ActiveJournal();
+    int result = payload::Extract7zToFolder(stream, target.c_str(), onExtracted, onCreateFailed, journal);
+    if (journal) journal->Flush();
+    return result;
 }
 
 int ExtractFromFile(const std::wstring& source, const std::wstring& target, Callbacks& callbacks) {
@@ -139,6 +143,7 @@ int Lua_ExtractResource(lua_State* L) {
         platform::DebugLine(L"Fun:%s ,LoadResource failed!\r\n", kExtractResource);
         return PushBoolean(L, false);
     }
+    JournalBeforeWrite(destination);
     platform::UniqueHandle file(CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {

@@ -12,6 +12,7 @@
 #include "platform/run_policy.h"
 #include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
+#include "script/install_journal.h"
 #include "script/exec_wait.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
@@ -115,6 +116,7 @@ int Lua_ShellExec(lua_State* L) {
 }
 
 int Lua_SCM(lua_State* L) {
+    if (InstallJournal* journal = ActiveJournal()) journal->WillChangeService(ArgText(L, 1));
     return PushBoolean(L, ControlServiceAndWait(ArgText(L, 1), ArgText(L, 2)));
 }
 

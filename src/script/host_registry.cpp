@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
+#include "script/install_journal.h"
 #include "script/orv_script_engine.h"
 #include "script/registry_tree.h"
 #include "script/registry_values.h"
@@ -51,6 +52,7 @@ bool DeleteKey(const std::wstring& rootName, const std::wstring& subkey) {
         platform::DebugLine(L"OpenKey %s failed, errcode: %ld\r\n", rootName.c_str(), result);
         return false;
     }
+    if (InstallJournal* journal = ActiveJournal()) journal->WillDeleteKey(RootKeyFromName(rootName.c_str()), subkey);
     result = DeleteKeyTree(root.get(), subkey.c_str());
     if (result != ERROR_SUCCESS) platform::DebugLine(L"DeleteSubKey %s failed, errcode: %ld", subkey.c_str(), result);
     return Gone(result);
@@ -60,6 +62,8 @@ bool DeleteValue(const std::wstring& rootName, const std::wstring& subkey, const
     platform::UniqueHKey key;
     LONG result = RegOpenKeyExW(RootKeyFromName(rootName.c_str()), subkey.c_str(), 0, kRegistryAccess, key.put());
     if (result != ERROR_SUCCESS) return Gone(result);
+    if (InstallJournal* journal = ActiveJournal())
+        journal->WillChangeValue(RootKeyFromName(rootName.c_str()), subkey, valueName);
     result = RegDeleteValueW(key.get(), valueName.c_str());
     platform::DebugLine(L"Delete Value %s, %s, %s", rootName.c_str(), subkey.c_str(), valueName.c_str());
     return Gone(result);
@@ -97,6 +101,8 @@ int Lua_RegQuery(lua_State* L) {
 int Lua_RegAdd(lua_State* L) {
     std::wstring rootName = ArgText(L, 1), subkey = ArgText(L, 2), valueName = ArgText(L, 3);
     platform::UniqueHKey key;
+    InstallJournal* journal = ActiveJournal();
+    if (journal) journal->WillCreateKey(RootKeyFromName(rootName.c_str()), subkey);
     if (RegCreateKeyExW(RootKeyFromName(rootName.c_str()), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         kRegistryAccess, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return PushBoolean(L, false);
@@ -110,6 +116,7 @@ int Lua_RegAdd(lua_State* L) {
                             subkey.c_str(), valueName.c_str(), typeName.c_str());
         return PushBoolean(L, false);
     }
+    if (journal) journal->WillChangeValue(RootKeyFromName(rootName.c_str()), subkey, valueName);
     LONG result = RegSetValueExW(key.get(), valueName.c_str(), 0, data->type, data->bytes.data(),
                                  static_cast<DWORD>(data->bytes.size()));
     return PushBoolean(L, result == ERROR_SUCCESS);
@@ -127,6 +134,8 @@ int Lua_CreateShortcut(lua_State* L) {
     platform::ScopedCoInitialize com;
     std::wstring target = ArgText(L, 1);
     std::wstring linkPath = ExpandPath(ArgText(L, 2));
+    if (InstallJournal* journal = ActiveJournal()) journal->WillCreateFolder(platform::FolderOf(linkPath));
+    JournalBeforeWrite(linkPath);
     platform::CreateParentFolder(linkPath);
     if (PathIsURLW(target.c_str())) return PushBoolean(L, SaveInternetShortcut(target, linkPath));
     ShellLinkProperties link;
@@ -153,6 +162,7 @@ int Lua_RegSvr32(lua_State* L) {
         return PushBoolean(L, false);
     }
     const char* entryName = ArgFlag(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
+    if (InstallJournal* journal = ActiveJournal()) journal->WillRegisterLibrary(path, ArgFlag(L, 2) ? L"/s" : L"/u /s");
     using EntryPoint = HRESULT(STDAPICALLTYPE*)();
     auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(library.get(), entryName)));
     if (!entry) return PushBoolean(L, false);
@@ -171,6 +181,7 @@ int Lua_RegistDll(lua_State* L) {
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
     std::wstring commandLine = L"regsvr32 " + ArgText(L, 2) + L" \"" + path + L"\"";
+    if (InstallJournal* journal = ActiveJournal()) journal->WillRegisterLibrary(path, ArgText(L, 2));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

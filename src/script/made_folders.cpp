@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/long_paths.h"
 #include "script/directory_removal.h"
+#include "script/install_journal.h"
 
 namespace script {
 namespace {
@@ -49,6 +50,8 @@ void KeepMadeFolders() {
 }
 
 void RemoveMadeFolders() {
+    // What the install changed goes back first; then the folders it made are empty.
+    RollBackInstallJournal();
     Record& record = TheRecord();
     std::lock_guard<std::mutex> hold(record.lock);
     if (record.kept) return;

@@ -10,6 +10,7 @@
 #include "platform/process_list.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "script/install_journal.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 
@@ -44,13 +45,23 @@ CInstallMgr& CInstallMgr::Instance() {
 
 void CInstallMgr::BeforeInit() { RunEvent("ORVSE_BeforeInit", false); }
 void CInstallMgr::BeforeInstall() { RunEvent("ORVSE_BeforeInstall", false); }
-// Once the install event has run to its end the product is in place: the folders made for it
-// stay, whatever ends the run after this.
+// The install is one transaction from the start of its install event to the end of the event
+// that completes it (services, firewall rules, the report): whatever ends the run in
+// between puts back what it changed. After it the product is in place: the folders made
+// for it stay, whatever ends the run after this.
 void CInstallMgr::OnInstall() {
+    script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
+    // A product may do without (the settings' global_no_install_journal = true).
+    if (!engine.GetGlobalBoolean("global_no_install_journal"))
+        script::BeginInstallJournal(engine.GetGlobalString("global_product_name_inner"),
+                                    engine.GetGlobalString("global_install_path"));
     RunEvent("ORVSE_OnInstall", true);
+}
+void CInstallMgr::BeforeComplete() {
+    RunEvent("ORVSE_BeforeComplete", false);
+    script::CommitInstallJournal();
     script::KeepMadeFolders();
 }
-void CInstallMgr::BeforeComplete() { RunEvent("ORVSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { RunEvent("ORVSE_AfterComplete", false); }
 void CInstallMgr::CallEvent(const char* event) { RunEvent(event, false); }
 

@@ -167,6 +167,9 @@ void RemoveProductTraces() {
     RegDeleteKeyW(HKEY_CLASSES_ROOT, kShellFolderExtensionClass);
     RegDeleteTreeW(HKEY_CURRENT_USER, kCertificateKey);
     RegDeleteKeyW(HKEY_CURRENT_USER, kCertificateKey);
+    // An install journal a failed test left: it would be rolled back by the next installer.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SetupEngine");
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SetupEngine");
     std::error_code ignored;
     fs::remove_all(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProductName, ignored);
     fs::remove(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + kProductName + L".lnk", ignored);

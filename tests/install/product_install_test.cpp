@@ -357,27 +357,21 @@ TEST_F(SilentInstall, OverAnEarlierInstallKeepsItsChannelAndMovesLockedFilesAway
     std::string log = TodaysLog(run.folders.temp);
     EXPECT_TRUE(Contains(log, "] log:cover install!!!\r\n"));
 
-    // Every file replaced; the held one went to the move-away folder (%TMP%) under a
-    // temporary name made with the prefix "JsZip" (of which the system uses three letters),
-    // to be deleted at the next restart.
+    // Every file replaced; the held one was renamed into the install's backup folder beside
+    // the install folder, which the commit deletes (what is still held open in it, at the
+    // next restart). Nothing had to go to the move-away folder (%TMP%).
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
-    int movedHeld = 0, movedMain = 0, moveAwayFiles = 0;
-    const std::string mainBytes = testsupport::ReadWholeFile(std::wstring(INSTALL_TEST_PAYLOAD_DIR) + L"\\" + kMainExe);
-    for (const auto& [name, bytes] : ReadTree(run.folders.temp)) {
-        if (name.rfind(L"JsZ", 0) != 0) continue;
-        ++moveAwayFiles;
-        movedHeld += bytes == marker;
-        movedMain += bytes == mainBytes;
-    }
-    EXPECT_EQ(movedHeld, 1);
-    EXPECT_EQ(movedMain, 0) << "the product was ended before its file was replaced";
-    EXPECT_EQ(moveAwayFiles, 1) << "the name reserved for the move leaves no empty file behind";
-    EXPECT_TRUE(Contains(log, "\\tmp\\JsZ")) << "the move-away name is logged";
+    for (const auto& [name, bytes] : ReadTree(run.folders.temp))
+        EXPECT_NE(name.rfind(L"JsZ", 0), 0u) << "moved away: " << Narrow(name);
+    EXPECT_TRUE(debugrun::HasLine(second, L"ky install journal: committed"));
+    const std::wstring backup = folder + L".backup";
+    EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup)) << "the backup folder is left";
 }
 
 // With the install folder on another drive than %TMP% (Z:, the build tree, against C:), a
-// file in the way is moved beside the install folder into "del_reboot", which is emptied
-// and scheduled for deletion at the end.
+// file in the way held open as a loaded library is goes beside the install folder, on its
+// drive: into the install's backup folder, which the commit deletes. The move-away folder
+// "del_reboot" is not needed.
 TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     InstallRun run(L"otherdrive", testsupport::BesideTestProgram(L"inst-tests"));
     TestFolders tmpOnC(L"otherdrive-tmp");
@@ -394,10 +388,11 @@ TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
 
-    const std::wstring moveAway = run.folders.root + L"\\del_reboot";
-    EXPECT_TRUE(Contains(TodaysLog(tmpOnC.temp), Narrow(moveAway) + "\\JsZ")) << "moved there";
-    EXPECT_TRUE(ReadTree(moveAway).empty()) << "emptied at the end";
-    EXPECT_TRUE(testsupport::DeletedAtRestart(moveAway)) << "the folder is deleted at the next restart";
+    EXPECT_TRUE(debugrun::HasLine(result, L"ky install journal: begun in " + folder + L".backup"));
+    EXPECT_TRUE(debugrun::HasLine(result, L"ky install journal: committed"));
+    const std::wstring backup = folder + L".backup";
+    EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup)) << "the backup folder is left";
+    EXPECT_FALSE(fs::exists(run.folders.root + L"\\del_reboot"));
 }
 
 // Every option turned off by tags in the installer's name ("@stt": silent, no start).

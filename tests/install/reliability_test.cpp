@@ -686,4 +686,142 @@ TEST_F(InterruptedInstall, AnInstallOverAKilledOneEqualsACleanOne) {
     }
 }
 
+using InterruptedUpgrade = ProductTest;
+
+const std::wstring kUpgradeInstaller = testsupport::BesideTestProgram(L"upgrade_test_setup.exe");
+const std::wstring kUpgradeScriptError = testsupport::BesideTestProgram(L"upgrade_test_setup_script_error.exe");
+constexpr wchar_t kRecoveredLine[] = L"install journal: recovered";
+
+DWORD ServiceState() {
+    platform::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    platform::UniqueServiceHandle service(
+        manager ? OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_STATUS) : nullptr);
+    SERVICE_STATUS status = {};
+    if (!service || !QueryServiceStatus(service.get(), &status)) return 0;
+    return status.dwCurrentState;
+}
+
+// A copy of installer whose payload is damaged halfway through its packed data: the
+// extraction writes the files before the damage and fails at it.
+std::wstring DamagedCopy(const std::wstring& installer, const std::wstring& copy) {
+    std::string bytes = testsupport::ReadWholeFile(installer);
+    // The stored archive has its first two signature bytes exchanged.
+    const std::string signature = std::string("z7\xBC\xAF\x27\x1C", 6);
+    size_t at = bytes.find(signature);
+    if (at == std::string::npos || at + 32 > bytes.size()) return L"";
+    uint64_t packed = 0;
+    memcpy(&packed, bytes.data() + at + 12, sizeof packed);  // the offset of the end header
+    size_t middle = at + 32 + static_cast<size_t>(packed / 2);
+    if (middle + 4096 > bytes.size()) return L"";
+    for (size_t i = 0; i < 4096; ++i) bytes[middle + i] = static_cast<char>(bytes[middle + i] ^ 0x5A);
+    std::ofstream(fs::path(copy), std::ios::binary | std::ios::trunc) << bytes;
+    return copy;
+}
+
+// An upgrade from version A to version B that is killed at each kind of step of its
+// journal, or fails (a damaged payload, a script error), leaves version A as it was: files
+// with their contents (a file of A held open during the upgrade and a file of the user's
+// among them), registry, the service and its state; a killed one is put back by the next
+// installer that starts, before it does anything else. A kill during the commit leaves
+// version B (it was in place). Version B installs cleanly afterwards.
+TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
+    InstallRun run(L"upgrade");
+    const std::wstring& folder = run.folders.install;
+    const std::wstring backup = folder + L".backup";
+    snapshot::SettleFirstUse();
+    auto a = run.Install(kInstaller);
+    ASSERT_EQ(a.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ASSERT_TRUE(WaitForShellExtensions());
+    { std::ofstream(fs::path(folder + L"\\the user's notes.txt"), std::ios::binary) << "the user's own"; }
+    const snapshot::Snapshot snapshotA = InstallSnapshot(run);
+    const auto filesA = ReadTree(folder);
+    const DWORD serviceStateA = ServiceState();
+    ASSERT_TRUE(ServiceInstalled());
+    ASSERT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
+
+    struct Case {
+        const char* what;
+        std::wstring installer;
+        std::wstring killAt;      // empty: the run fails on its own
+        DWORD exitCode;           // of a run that fails on its own
+        const wchar_t* heldFile;  // a file of A held open during the upgrade
+        DWORD sharing;
+    };
+    const std::wstring damaged = DamagedCopy(kUpgradeInstaller, run.folders.temp + L"\\upgrade_damaged.exe");
+    ASSERT_FALSE(damaged.empty());
+    const Case cases[] = {
+        {"killed at the start of the extraction", kUpgradeInstaller, L"UnCompress App.7z to", 0, nullptr, 0},
+        // Held without delete sharing, it can be neither set aside nor overwritten.
+        {"killed in the middle of the extraction", kUpgradeInstaller, L"  创建文件出错:32", 0, L"readme.txt",
+         FILE_SHARE_READ},
+        // Held as a loaded library is: it is renamed into the backup and back.
+        {"killed after the registry", kUpgradeInstaller, L"ORVSE_OnInstall_8", 0, L"func_helper.dll",
+         FILE_SHARE_READ | FILE_SHARE_DELETE},
+        {"killed before the report", kUpgradeInstaller, L"start install report info", 0, nullptr, 0},
+        {"a damaged block of the payload", damaged, L"", platform::kExitInstallFailed, L"ZUZeved.exe",
+         FILE_SHARE_READ | FILE_SHARE_DELETE},
+        {"a script error after the registry", kUpgradeScriptError, L"", platform::kExitScriptError, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::UniqueHandle held;
+        if (c.heldFile) {
+            held.reset(CreateFileW((folder + L"\\" + c.heldFile).c_str(), GENERIC_READ, c.sharing, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+        debugrun::ProcessResult upgrade;
+        {
+            ScopedEnvironment env;
+            run.SetEnvironment(env, run.folders.temp);
+            upgrade = debugrun::RunAndCapture(run.Command(c.installer, L"/Unattended"), 180000, c.killAt);
+        }
+        held.reset();
+        if (!c.killAt.empty()) {
+            ASSERT_TRUE(upgrade.killed) << "the line never came";
+            EXPECT_TRUE(fs::exists(backup)) << "the journal is left for the next run";
+            // Any installer of the product puts the upgrade back first; it is stopped there.
+            ScopedEnvironment env;
+            run.SetEnvironment(env, run.folders.temp);
+            auto next = debugrun::RunAndCapture(run.Command(kInstaller, L"/Unattended"), 180000, kRecoveredLine);
+            EXPECT_TRUE(next.killed) << "the next installer found nothing to put back";
+        } else {
+            EXPECT_EQ(upgrade.exitCode, c.exitCode);
+            EXPECT_TRUE(debugrun::HasLine(upgrade, L"ky install journal: rolled back"));
+        }
+        EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left";
+        EXPECT_TRUE(WaitForShellExtensions());
+        EXPECT_TRUE(ReadTree(folder) == filesA) << "the install folder differs from version A's";
+        auto difference = snapshot::Difference(snapshotA, InstallSnapshot(run));
+        EXPECT_TRUE(difference.empty()) << Joined(difference);
+        EXPECT_EQ(ServiceState(), serviceStateA);
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
+    }
+
+    // Killed while it commits: version B was in place, and the next run finishes the commit.
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        auto upgrade = debugrun::RunAndCapture(run.Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                               L"install journal: committing");
+        ASSERT_TRUE(upgrade.killed);
+        auto next = debugrun::RunAndCapture(run.Command(kInstaller, L"/Unattended"), 180000, kRecoveredLine);
+        EXPECT_TRUE(next.killed);
+    }
+    EXPECT_FALSE(fs::exists(backup));
+    auto filesB = ReadTree(folder);
+    EXPECT_EQ(filesB[L"docs\\only-in-b.txt"], "Only version B has this file.\r\n");
+    EXPECT_EQ(filesB[L"the user's notes.txt"], "the user's own");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.49"));
+
+    // Version B installs cleanly over what is there.
+    auto b = run.Install(kUpgradeInstaller, L"/Unattended");
+    EXPECT_EQ(b.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(debugrun::HasLine(b, L"ky install journal: committed"));
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(ReadTree(folder)[L"readme.txt"], testsupport::ReadWholeFile(testsupport::BesideTestProgram(L"payload-upgrade\\readme.txt")));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ZUZeved\\SinceB", L"Feature"), std::wstring(L"on"));
+    EXPECT_TRUE(ServiceInstalled());
+}
+
 }  // namespace
