@@ -1,7 +1,6 @@
 // Undoing an install journal's records, last first. Nothing is deleted that the journal
 // does not say the install made; a file that cannot be put back now is named in the log and
 // moved back at the next restart.
-#include "platform/run_outcome.h"
 #include "script/install_journal_undo.h"
 
 #include <windows.h>
@@ -14,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
 #include "platform/process_list.h"
+#include "platform/run_outcome.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/service_control.h"
