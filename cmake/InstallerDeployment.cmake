@@ -61,6 +61,7 @@ endfunction()
 
 _delay_import_library(version version.dll)
 _delay_import_library(crypt32 crypt32.dll)
+_delay_import_library(wintrust wintrust.dll)
 _delay_import_library(bcrypt bcrypt.dll)
 # The window toolkit's common controls (tooltips) and accessibility libraries are not known
 # DLLs either, and a silent run never needs them. Nor does it need GDI+, which is bound late

@@ -268,8 +268,13 @@ function ORVSE_BeforeInit()
   end
   InitCommandLineArgv_new()  -- after the file name, so "-uid=" wins
   if not global_install_path then
-    local program_files = fsredir.IsNeed and "%ProgramFiles(x86)%\\" or "%ProgramFiles%\\"
-    global_install_path = Lua_ExpandEnv(program_files) .. global_install_basepath
+    -- Program Files as the system names it: the environment's ProgramFiles can be set by any
+    -- program of the user (HKCU\Environment). 42: CSIDL_PROGRAM_FILESX86, 38: CSIDL_PROGRAM_FILES.
+    if not Lua_RegVarByCSIDL("SETUP_PROGRAM_FILES", fsredir.IsNeed and 42 or 38) then
+      Lua_Logout("the Program Files folder cannot be read from the system")
+      os.exit(5)
+    end
+    global_install_path = Lua_ExpandEnv("%SETUP_PROGRAM_FILES%\\") .. global_install_basepath
   end
 
   global_need_disk_space = global_need_disk_space or 20048128

@@ -2,6 +2,7 @@
 // and post one HTTP request.
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -91,7 +92,11 @@ int Lua_ExpandEnv(lua_State* L) {
 
 int Lua_GetDriverInstallPath(lua_State* L) {
     std::vector<std::wstring> drives = FixedDrives();
-    std::wstring answer = ExpandPath(L"%ProgramFiles%\\");
+    // From the system, not the environment: any program of the user can set ProgramFiles
+    // for the user (HKCU\Environment).
+    wchar_t programFiles[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) return 0;
+    std::wstring answer = std::wstring(programFiles) + L"\\";
     // The first fixed drive is normally the system drive, which the expansion already names.
     for (size_t i = 1; i < drives.size() && answer.size() >= 2; ++i) {
         std::wstring candidate = drives[i] + answer.substr(2);

@@ -124,7 +124,9 @@ bool KTStatModule::Init(int productId, const std::wstring& productKey, const std
         return false;
     }
     std::string untrusted;
-    if (!exePath.empty() && !IsTrustedLibraryFolder(folder, libraryPath, untrusted)) {
+    platform::UniqueHandle held;  // open until loaded: the file checked is the file loaded
+    if (!exePath.empty() && GetFileAttributesW(libraryPath.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !IsTrustedLibrary(exePath, folder, libraryPath, held, untrusted)) {
         KT_LOG("statistics library not loaded from {}: {}", platform::WideToAnsi(folder), untrusted);
         exports_ = StatExports();
         return false;

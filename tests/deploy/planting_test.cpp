@@ -35,7 +35,7 @@ namespace {
 const wchar_t* const kPlanted[] = {L"crypt32", L"bcrypt", L"secur32", L"sspicli", L"winhttp",
                                    L"wininet", L"winmm", L"iphlpapi", L"dnsapi", L"userenv", L"uxtheme",
                                    L"dwmapi", L"oleacc", L"comctl32", L"gdiplus", L"cryptbase", L"msasn1", L"ncrypt",
-                                   L"rnstat"};
+                                   L"wintrust", L"rnstat"};
 
 std::vector<std::wstring> Markers(const std::wstring& folder) {
     std::vector<std::wstring> found;

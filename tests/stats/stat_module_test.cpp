@@ -294,11 +294,12 @@ TEST_F(StatModule, LogRecordsWhatInitSentAndTheStop) {
     fs::remove_all(folder, ignored);  // the logger may still hold today's file open
 }
 
-// The probe program (no version information) copied into a folder of its own, with the
-// product's library, a library missing most exports, or none.
+// The probe program (no version information, unsigned) copied into a folder of its own, with
+// the product's library, a library missing most exports, or none. The folder is in the build
+// tree: an unsigned program loads no library from the temporary folder.
 class ProbeFolder {
 public:
-    explicit ProbeFolder(const wchar_t* library) : folder_(fs::temp_directory_path() / Unique(L"stat-probe")) {
+    explicit ProbeFolder(const wchar_t* library) : folder_(fs::path(kStatsDir) / Unique(L"stat-probe")) {
         fs::create_directories(folder_);
         fs::copy_file(kStatsDir + L"probe\\stat_module_probe.exe", folder_ / L"stat_module_probe.exe");
         if (library) fs::copy_file(kStatsDir + library, folder_ / L"rnstat.dll");

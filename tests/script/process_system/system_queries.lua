@@ -37,6 +37,14 @@ end
 local pf = Lua_ExpandEnv("%ProgramFiles%\\")
 assert(pf:sub(-1) == "\\" and #pf > 3, pf)
 assert(Lua_GetDriverInstallPath() == pf, Lua_GetDriverInstallPath())
+-- Taken from the system, not the environment: a ProgramFiles any program of the user can set
+-- (HKCU\Environment; here the Documents folder, CSIDL_PERSONAL) does not move it.
+assert(Lua_RegVarByCSIDL("ProgramFiles", 5))
+local documents = Lua_ExpandEnv("%ProgramFiles%\\")
+assert(documents ~= pf, documents)
+assert(Lua_GetDriverInstallPath() == pf, Lua_GetDriverInstallPath())
+assert(Lua_RegVarByCSIDL("ProgramFiles", 38))  -- CSIDL_PROGRAM_FILES, as before
+assert(Lua_ExpandEnv("%ProgramFiles%\\") == pf)
 
 -- Without a file logger the text goes to the debug output only, as one line with the tag.
 take_debug_lines()
