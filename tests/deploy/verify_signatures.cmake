@@ -21,13 +21,14 @@ foreach(file cert IN ZIP_LISTS files certs)
   endif()
   message(STATUS "${file}: signature verified")
   # Every statically imported library is one of Windows' known DLLs (loaded from the system
-  # folder whatever lies beside the installer); the others are bound late.
+  # folder whatever lies beside the installer), or ntdll, which the system maps into every
+  # process before any import is looked for; the others are bound late.
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${headers}")
   foreach(entry ${imports})
     string(REGEX REPLACE "DLL Name: *" "" dll "${entry}")
     string(TOLOWER "${dll}" dll)
-    if(NOT dll MATCHES "^(kernel32|advapi32|user32|gdi32|gdiplus|ole32|oleaut32|shell32|shlwapi|ws2_32|msvcrt|rpcrt4|sechost|combase|imm32|setupapi|shcore|psapi|normaliz|comdlg32|wldap32)\\.dll$")
+    if(NOT dll MATCHES "^(ntdll|kernel32|advapi32|user32|gdi32|gdiplus|ole32|oleaut32|shell32|shlwapi|ws2_32|msvcrt|rpcrt4|sechost|combase|imm32|setupapi|shcore|psapi|normaliz|comdlg32|wldap32)\\.dll$")
       message(FATAL_ERROR "${file} imports ${dll}, which is not a known DLL: a copy beside the installer would be loaded")
     endif()
   endforeach()

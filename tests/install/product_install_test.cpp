@@ -385,7 +385,8 @@ TEST_F(SilentInstall, OnAnotherDriveMovesLockedFilesBesideTheInstallFolder) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto result = run.Install(kInstaller, L"", tmpOnC.temp);
     CloseHandle(holder);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    // The held copy, set aside in the backup, goes at the next restart: done, restart required.
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitRestartRequired));
     ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_DIR, folder);
 
     EXPECT_TRUE(debugrun::HasLine(result, L"ky install journal: begun in " + folder + L".backup"));
@@ -443,13 +444,15 @@ TEST_F(FailedInstall, MissingStatisticsLibraryEndsInTheErrorBox) {
         << Narrow(result.boxText);
     EXPECT_EQ(run.listener.received(), 0) << "the run ended in the report";
 
-    // What the install did before the report stays.
-    ExpectPayloadInPlace(INSTALL_TEST_PAYLOAD_NO_RNSTAT_DIR, folder);
-    ExpectRegistry(FirstInstallRows(folder));
-    EXPECT_EQ(run.NetshCalls().size(), 3u);
+    // The report is inside the install's transaction: what the install did before it is rolled
+    // back, and the product it started is ended.
     EXPECT_TRUE(Contains(TodaysLog(run.folders.temp), "] log:start install report info\r\n"));
-    bool started = testsupport::WaitUntil([] { return ProcessRuns(kMainExe); }, 5000, 50);
-    EXPECT_TRUE(started) << "the update starts the product";
+    EXPECT_TRUE(Contains(TodaysLog(run.folders.temp), "rolled back: ")) << TodaysLog(run.folders.temp);
+    EXPECT_FALSE(fs::exists(folder + L"\\" + kMainExe)) << "the payload is left";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ZUZeved", L"AppPath"), std::nullopt);
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, L"SOFTWARE\\ZUZeved", L"AppPath"), std::nullopt);
+    bool ended = testsupport::WaitUntil([] { return !ProcessRuns(kMainExe); }, 5000, 50);
+    EXPECT_TRUE(ended) << "the product the update started runs on";
 }
 
 // A payload file that cannot be written: held without any sharing, so it can neither be
