@@ -383,15 +383,15 @@ TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstal
     }
     held.Release();
     ASSERT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    // The held copy is set aside in the install's backup and goes at the next restart.
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitRestartRequired));
     ExpectPayloadIn(folder);
     std::string log = TodaysLog(temp);
     EXPECT_TRUE(Contains(log, "log:ORVSE_OnInstall_8")) << "the log is written in the temporary folder";
     EXPECT_TRUE(TodaysLog(run.folders.temp).empty()) << "and nowhere else";
-    auto moved = FilesHolding(temp, marker);
-    ASSERT_EQ(moved.size(), 1u) << "the file in the way is moved into the temporary folder";
-    EXPECT_EQ(fs::path(moved[0]).filename().wstring().rfind(L"JsZ", 0), 0u);
-    EXPECT_TRUE(testsupport::DeletedAtRestart(moved[0])) << Narrow(moved[0]);
+    EXPECT_TRUE(FilesHolding(temp, marker).empty()) << "the file in the way is set aside in the backup, not here";
+    const std::wstring backup = folder + L".backup";
+    EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup)) << "the backup folder is left";
     const std::wstring desktopLink = desktop + L"\\" + kProductName + L".lnk";
     EXPECT_TRUE(SamePath(LinkTargetByItemList(desktopLink), folder + L"\\" + kMainExe)) << Narrow(desktopLink);
 
