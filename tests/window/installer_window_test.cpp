@@ -199,7 +199,8 @@ TEST_F(InstallerWindow, RefusesFoldersItCannotUseAndStays) {
     AnswerBox(L"错误", kInvalidPath, IDOK);
     EXPECT_TRUE(StillOnFirstView());
 
-    for (const std::wstring& path : {std::wstring(L"\\\\server\\share\\folder"), folders_->root + L"\\a-file",
+    // A drive's root is a folder no install may own: its uninstaller would refuse to remove it.
+    for (const std::wstring& path : {std::wstring(L"\\\\server\\share\\folder"), std::wstring(L"C:\\"), folders_->root + L"\\a-file",
                                      folders_->root + L"\\a-file\\below", folders_->root + L"\\bad|name"}) {
         ASSERT_TRUE(installer.SetPath(path));
         PressInstall();
@@ -210,34 +211,26 @@ TEST_F(InstallerWindow, RefusesFoldersItCannotUseAndStays) {
     EXPECT_FALSE(fs::exists(L"relative")) << "nothing was created for a relative path";
 }
 
-// The install button hands the events the folder (one trailing backslash less, a drive
-// root keeps its own, "." and ".." steps resolved) and the state of every option of the
-// first view.
+// The install button hands the events the folder (one trailing backslash less, "." and ".."
+// steps resolved) and the state of every option of the first view.
 TEST_F(InstallerWindow, WritesTheFolderAndOptionsForTheInstall) {
     InstallerRun& installer = Start();
-    ASSERT_TRUE(installer.SetPath(L"C:\\"));
+    const std::wstring folder = folders_->root + L"\\new\\two levels";
+    ASSERT_TRUE(installer.SetPath(folders_->root + L"\\new\\step\\..\\.\\two levels\\"));
     ASSERT_TRUE(installer.Press(ROLE_SYSTEM_CHECKBUTTON, L"创建开始菜单快捷方式"));
     PressInstall();
     ASSERT_TRUE(WaitForCompletionView());
     auto probe = Probe();
-    EXPECT_TRUE(Has(probe, "BeforeInstall InstallPath=C:\\")) << "the drive root keeps its backslash";
+    EXPECT_TRUE(Has(probe, "BeforeInstall InstallPath=" + Narrow(folder)))
+        << "one trailing backslash less, the \".\" and \"..\" steps resolved";
     EXPECT_TRUE(Has(probe, "BeforeInstall LicenceChk=true"));
     EXPECT_TRUE(Has(probe, "BeforeInstall ShouldStartWithWindowsChk=true"));
     EXPECT_TRUE(Has(probe, "BeforeInstall StartMenuShortcutChk=false"));
     EXPECT_TRUE(Has(probe, "OnInstall global_install_progress_elapse=0")) << "published before the thread";
-    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
-    ExpectEndedWith(platform::kExitOk);
-
-    fs::remove(probeFile_);
-    InstallerRun& second = Start();
-    const std::wstring folder = folders_->root + L"\\new\\two levels";
-    ASSERT_TRUE(second.SetPath(folders_->root + L"\\new\\step\\..\\.\\two levels\\"));
-    PressInstall();
-    ASSERT_TRUE(WaitForCompletionView());
-    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=" + Narrow(folder)))
-        << "one trailing backslash less, the \".\" and \"..\" steps resolved";
     EXPECT_TRUE(fs::is_directory(folder)) << "created with its parents";
     EXPECT_FALSE(fs::exists(folders_->root + L"\\new\\step"));
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    ExpectEndedWith(platform::kExitOk);
 }
 
 // Too little free space: the box names the need in megabytes and the window stays, but the
