@@ -269,13 +269,17 @@ TEST_F(InstallerWindow, ANeedThatIsNoNumberAsksForNoSpace) {
 // the test's runner maps to a filesystem nothing writes to (/dev), so its free space holds
 // still between this reading and the window's; C: shares its disk with the machine's builds.
 TEST_F(InstallerWindow, FreeSpaceEqualToTheNeedIsEnough) {
+    // A folder on the drive, made first: a drive's root is no folder an install may own.
+    const std::wstring folder = L"S:\\window-free-space";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
     ULARGE_INTEGER available{}, total{}, free{};
     ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", &available, &total, &free)) << "the runner maps drive S:";
     ASSERT_GT(free.QuadPart, 0u);
 
     env_.Set(L"WINDOW_TEST_NEED_BYTES", std::to_wstring(free.QuadPart + 1));
     InstallerRun& installer = Start();
-    ASSERT_TRUE(installer.SetPath(L"S:\\"));
+    ASSERT_TRUE(installer.SetPath(folder));
     PressInstall();
     AnswerBox(L"提示", ui::NotEnoughSpaceText(free.QuadPart + 1), IDOK);
     EXPECT_TRUE(StillOnFirstView()) << "one byte more than the drive has free";
@@ -283,14 +287,15 @@ TEST_F(InstallerWindow, FreeSpaceEqualToTheNeedIsEnough) {
 
     env_.Set(L"WINDOW_TEST_NEED_BYTES", std::to_wstring(free.QuadPart));
     InstallerRun& equal = Start();
-    ASSERT_TRUE(equal.SetPath(L"S:\\"));
+    ASSERT_TRUE(equal.SetPath(folder));
     PressInstall();
     ASSERT_TRUE(WaitForCompletionView()) << "exactly the free space";
     EXPECT_FALSE(equal.BoxShown(L"提示"));
-    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=S:\\"));
+    EXPECT_TRUE(Has(Probe(), "BeforeInstall InstallPath=S:\\window-free-space"));
     ULARGE_INTEGER after{};
     ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", nullptr, nullptr, &after));
     EXPECT_EQ(after.QuadPart, free.QuadPart) << "the drive's free space moved during the test";
+    fs::remove(folder, ignored);
 }
 
 // The close button and Alt+F4 ask on the first view (Cancel keeps the window, OK ends the
