@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/exit_codes.h"
 #include "install_test_support.h"
 #include "platform/known_folders.h"
 #include "deploy_test_paths.h"
@@ -92,7 +93,9 @@ TEST(Planting, NoLibraryBesideTheInstallerIsLoaded) {
         debugrun::ProcessResult result =
             debugrun::RunAndCapture(L"\"" + installer + L"\" -path=" + folders.install + mode, 180000);
         ASSERT_TRUE(result.started);
-        EXPECT_EQ(result.exitCode, 0u);
+        // The windowed run's window is closed before its install: cancelled by the user.
+        EXPECT_EQ(result.exitCode, *mode ? static_cast<DWORD>(platform::kExitOk)
+                                         : static_cast<DWORD>(platform::kExitCancelledByUser));
         EXPECT_EQ(Markers(downloads), std::vector<std::wstring>{}) << "a planted library was loaded";
         RemoveProductTraces();
     }
