@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "error_box.h"
+#include "test_files.h"
 #include "uninstall/uninstall_exit_codes.h"
 
 namespace fs = std::filesystem;
@@ -37,61 +38,13 @@ const std::wstring kMadeWithRights = L"ky folder made with the rights ";
 // The rights asked for a folder the install makes outside Program Files, in SDDL.
 const std::wstring kProgramFilesRights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-bool IsReparsePoint(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// The host path of a Windows path under Wine, through Wine's own kernel32 export.
-std::string HostPath(const std::wstring& path) {
-    using ToHost = char* (*)(const wchar_t*);
-    auto toHost = reinterpret_cast<ToHost>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toHost) return std::string();
-    char* host = toHost(path.c_str());
-    if (!host) return std::string();
-    std::string result(host);
-    HeapFree(GetProcessHeap(), 0, host);
-    return result;
-}
-
-// Starts a host program (Wine gives no process to wait for) and waits until done() says its
-// work is seen, for up to five seconds.
-bool RunOnHost(const std::wstring& program, const std::wstring& arguments, const std::function<bool()>& done) {
-    std::wstring command = L"Z:\\bin\\" + program + L" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::wstring path = L"Z:\\bin\\" + program;
-    if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int tries = 0; tries < 500 && !done(); ++tries) Sleep(10);
-    return done();
-}
+using testsupport::HostPath;
+using testsupport::RunOnHost;
 
 std::wstring Quoted(const std::string& hostPath) { return L"\"" + platform::Utf8ToWide(hostPath) + L"\""; }
 
-// A link at link to the folder target, as a user could plant one (a junction on Windows;
-// Wine's CreateSymbolicLinkW makes nothing, so a host symbolic link, which Wine shows as a
-// reparse point).
-bool PlantLink(const std::wstring& link, const std::wstring& target) {
-    size_t slash = link.rfind(L'\\');
-    std::string folder = HostPath(link.substr(0, slash));
-    std::string to = HostPath(target);
-    if (folder.empty() || to.empty()) return false;
-    std::string from = folder + "/" + platform::WideToUtf8(link.substr(slash + 1));
-    return RunOnHost(L"ln", L"-s " + Quoted(to) + L" " + Quoted(from), [&] { return IsReparsePoint(link); });
-}
-
-// Removes a link PlantLink made, never what it names; the test folders' removal must not meet
-// it (the C++ library's removal of a tree does not end at a dangling link under Wine).
-bool RemoveLink(const std::wstring& link) {
-    if (!IsReparsePoint(link)) return true;
-    return RunOnHost(L"rm", Quoted(HostPath(link)),
-                     [&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
-}
+bool PlantLink(const std::wstring& link, const std::wstring& target) { return testsupport::PlantLink(link, target, true); }
+bool RemoveLink(const std::wstring& link) { return testsupport::RemovePlantedLink(link); }
 
 // The rights the folder's descriptor grants Everyone, as the system reads them back.
 ACCESS_MASK EveryonesRights(const std::wstring& folder) {

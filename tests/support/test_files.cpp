@@ -63,7 +63,7 @@ bool IsReparsePoint(const std::wstring& path) {
 namespace {
 
 // The host path of a Windows path under Wine, through Wine's own kernel32 export.
-std::string HostPath(const std::wstring& path) {
+std::string HostPathOf(const std::wstring& path) {
     using ToHost = char* (*)(const wchar_t*);
     auto toHost = reinterpret_cast<ToHost>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -91,6 +91,12 @@ bool RunHostProgram(const std::wstring& program, std::wstring commandLine, Done 
     return done();
 }
 }  // namespace
+
+std::string HostPath(const std::wstring& path) { return HostPathOf(path); }
+
+bool RunOnHost(const std::wstring& program, const std::wstring& arguments, const std::function<bool()>& done) {
+    return RunHostProgram(L"Z:\\bin\\" + program, L"Z:\\bin\\" + program + L" " + arguments, done);
+}
 
 bool RemovePlantedLink(const std::wstring& link) {
     if (!IsReparsePoint(link)) return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES;

@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,12 @@ bool RemovePlantedLink(const std::wstring& link);
 
 // Whether path is a reparse point by its attributes.
 bool IsReparsePoint(const std::wstring& path);
+
+// The host path of a Windows path under Wine (empty elsewhere).
+std::string HostPath(const std::wstring& path);
+
+// Runs the host program /bin/<program> with arguments; Wine gives no process to wait for, so
+// done(), asked again for up to five seconds, tells when it has had its effect.
+bool RunOnHost(const std::wstring& program, const std::wstring& arguments, const std::function<bool()>& done);
 
 }  // namespace testsupport
