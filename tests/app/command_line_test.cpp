@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/listener_window.h"
+#include "session/command_line.h"
+#include "installer/listener_window.h"
 
 namespace {
 

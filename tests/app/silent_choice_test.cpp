@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/command_line.h"
-#include "app/silent_run.h"
+#include "session/command_line.h"
+#include "installer/silent_run.h"
 #include "script/orv_script_engine.h"
 
 extern "C" {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/single_instance.h"
+#include "session/single_instance.h"
 #include "debug_lines.h"
 #include "platform/debug_output.h"
 #include "platform/unique_resource.h"

@@ -25,7 +25,7 @@
 #include "platform/unique_resource.h"
 #include "error_box.h"
 #include "test_files.h"
-#include "uninstall/uninstall_exit_codes.h"
+#include "uninstaller/uninstall_exit_codes.h"
 
 namespace fs = std::filesystem;
 using namespace installtest;

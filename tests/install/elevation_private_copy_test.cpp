@@ -27,7 +27,7 @@
 #include "prefix_snapshot.h"
 #include "process_wait.h"
 #include "test_files.h"
-#include "uninstall/uninstall_exit_codes.h"
+#include "uninstaller/uninstall_exit_codes.h"
 #include "wait_until.h"
 
 namespace fs = std::filesystem;

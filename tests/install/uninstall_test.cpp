@@ -23,7 +23,7 @@
 #include "platform/exit_codes.h"
 #include "platform/unique_resource.h"
 #include "prefix_snapshot.h"
-#include "uninstall/uninstall_exit_codes.h"
+#include "uninstaller/uninstall_exit_codes.h"
 #include "process_wait.h"
 #include "test_files.h"
 #include "wait_until.h"

@@ -15,7 +15,7 @@
 #include "platform/folder_rights.h"
 #include "platform/unique_resource.h"
 #include "script/made_folders.h"
-#include "ui/install_folder.h"
+#include "installer/install_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include "platform/unique_resource.h"
 #include "script/orv_script_engine.h"
 #include "test_paths.h"
-#include "ui/install_mgr.h"
+#include "session/install_mgr.h"
 
 extern "C" {
 #include <lauxlib.h>

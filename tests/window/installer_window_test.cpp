@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/exit_codes.h"
-#include "ui/install_folder.h"
+#include "installer/install_folder.h"
 #include "error_box.h"
 #include "install_test_support.h"
 #include "installer_window.h"
