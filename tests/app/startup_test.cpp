@@ -158,20 +158,60 @@ TEST(Startup, ForcedSilentRunRunsTheEventsInOrderAndTellsTheListener) {
     EXPECT_TRUE(listener.allZero());
 }
 
+// The temporary folder (TMP and TEMP) of this process and the programs it starts, for one
+// scope. Installers of other tests append to the shared folder's daily log at the same time,
+// and appends from several processes are not atomic: a run that checks its own log's bytes
+// gives its installer a folder nobody else writes to.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() : folder_(TempFolder() / Unique(L"h1-temp")) {
+        fs::create_directories(folder_);
+        Save(L"TMP", tmp_);
+        Save(L"TEMP", temp_);
+        SetEnvironmentVariableW(L"TMP", folder_.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder_.c_str());
+    }
+    ~OwnTemporaryFolder() {
+        SetEnvironmentVariableW(L"TMP", tmp_.empty() ? nullptr : tmp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp_.empty() ? nullptr : temp_.c_str());
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const fs::path& path() const { return folder_; }
+
+private:
+    static void Save(const wchar_t* name, std::wstring& value) {
+        wchar_t buffer[MAX_PATH] = {};
+        if (GetEnvironmentVariableW(name, buffer, MAX_PATH)) value = buffer;
+    }
+    fs::path folder_;
+    std::wstring tmp_, temp_;
+};
+
+// The last bytes of text with line ends shown, for a failure message.
+std::string TailShown(const std::string& text) {
+    std::string shown;
+    for (char c : text.substr(text.size() > 400 ? text.size() - 400 : 0))
+        shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n") : std::string(1, c);
+    return shown;
+}
+
 TEST(Startup, SilentRunWritesTheDailyLogAndSchedulesTheLogPathForDeletion) {
     InstallerRun run;
+    OwnTemporaryFolder temp;
+    ASSERT_EQ(TempFolder(), temp.path() / L"");
     auto result = run.Start(kInstaller, L"/InstallSlience true");
     ASSERT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t name[64];
     swprintf(name, 64, L"Install_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
-    std::string log = ReadAll(TempFolder() / name);
+    std::string log = ReadAll(temp.path() / name);
     std::string path(run.installPath.begin(), run.installPath.end());
-    EXPECT_NE(log.find("] strAppPath:" + path + "\\Tools\\\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] strAppPath:" + path + "\\Tools\\\r\n"), std::string::npos) << TailShown(log);
     EXPECT_NE(log.find("[install_mgr.cpp KillAllToolProcess: "), std::string::npos);
 
-    EXPECT_TRUE(testsupport::DeletedAtRestart((TempFolder() / L"Install.log").wstring()));
+    EXPECT_TRUE(testsupport::DeletedAtRestart((temp.path() / L"Install.log").wstring()));
 }
 
 TEST(Startup, SettingsThatAllowAndAskForSilentRunIt) {
