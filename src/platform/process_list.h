@@ -24,7 +24,7 @@ public:
     // Closes the previous snapshot before taking a new one.
     void TakeSnapshot();
 
-    // Calls visit(entry) for every process but the idle process and this one, in snapshot
+    // Calls visit(entry) for every named process but the idle process and this one, in snapshot
     // order, until visit returns false. False when the snapshot cannot be read. The caller
     // is never among them: a lookup by image name exists to end other programs, and an
     // installer saved under a product program's name must not end itself.
@@ -35,7 +35,9 @@ public:
         if (!snapshot_ || !Process32FirstW(snapshot_.get(), &entry)) return false;
         const DWORD self = GetCurrentProcessId();
         do {
-            if (entry.th32ProcessID == 0 || entry.th32ProcessID == self) continue;
+            // A process that is still being created is listed before it has an image name;
+            // no name may match it (an empty name would otherwise end whatever is starting).
+            if (entry.th32ProcessID == 0 || entry.th32ProcessID == self || entry.szExeFile[0] == L'\0') continue;
             if (!visit(entry)) break;
         } while (Process32NextW(snapshot_.get(), &entry));
         return true;

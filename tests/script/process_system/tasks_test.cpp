@@ -4,12 +4,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "lua_harness.h"
 #include "peer_process.h"
 #include "platform/process_list.h"
+#include "platform/unique_resource.h"
 
 namespace {
 
@@ -218,6 +221,52 @@ TEST(FindProcessByName, FindsTheFirstMatchWithoutRegardToCase) {
         early.TakeSnapshot();
         return early.FindProcessByName(L"h5_later.exe") == later.pid();
     }));
+}
+
+// Under Wine a process that another one is starting is listed for a moment with no image
+// name. Programs are started one after another until snapshots have caught such entries;
+// an empty name must match none of them (Lua_TaskKill("") would end whatever was starting).
+TEST(FindProcessByName, AProcessStillBeingCreatedMatchesNoName) {
+    std::atomic<bool> stop{false};
+    std::thread starter([&] {
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring program = std::wstring(system) + L"\\hostname.exe";
+        while (!stop) {
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION started{};
+            std::wstring line = L"\"" + program + L"\"";
+            if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                nullptr, &startup, &started))
+                break;
+            WaitForSingleObject(started.hProcess, INFINITE);
+            CloseHandle(started.hThread);
+            CloseHandle(started.hProcess);
+        }
+    });
+    int namelessSeen = 0, handedOut = 0, matched = 0;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (namelessSeen < 20 && GetTickCount64() < deadline) {
+        platform::ProcessToolHelp tools;
+        tools.ForEachProcess([&](const PROCESSENTRY32W& e) {
+            handedOut += e.szExeFile[0] == L'\0';
+            return true;
+        });
+        if (tools.FindProcessByName(L"") != platform::kNoProcess) ++matched;
+        // A second snapshot, read whole, tells whether nameless entries were there to be had.
+        platform::UniqueHandle raw(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        if (Process32FirstW(raw.get(), &entry)) do {
+                namelessSeen += entry.th32ProcessID != 0 && entry.szExeFile[0] == L'\0';
+            } while (Process32NextW(raw.get(), &entry));
+    }
+    stop = true;
+    starter.join();
+    ASSERT_GT(namelessSeen, 0) << "no snapshot caught a process being created: the case was not tried";
+    EXPECT_EQ(handedOut, 0) << "the walk hands out entries without a name";
+    EXPECT_EQ(matched, 0) << "an empty name matched a process";
 }
 
 }  // namespace
