@@ -1,6 +1,6 @@
-// RAII owners for GDI: memory device contexts, GDI objects (bitmaps, fonts, brushes), a
-// window's or the screen's borrowed device context, and an object selected into a context
-// for a scope. Each gives back exactly what it took, on every path.
+// RAII owners for GDI: memory device contexts and bitmaps of our own making, a window's or
+// the screen's borrowed device context, and an object selected into a context for a scope.
+// Each gives back exactly what it took, on every path.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/unique_resource.h"
+#include "platform/window_loan.h"
 
 namespace platform {
 
@@ -17,20 +18,7 @@ using UniqueDC = UniqueResource<HDC, traits::Simple<HDC, nullptr, DeleteDC>>;
 using UniqueBitmap = UniqueResource<HBITMAP, traits::Simple<HBITMAP, nullptr, DeleteObject>>;
 
 // A window's (or, with no window, the screen's) context from GetDC, handed back to it.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDC() { if (dc_) ReleaseDC(window_, dc_); }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
+using WindowDC = WindowLoan<HDC, GetDC, ReleaseDC>;
 
 // An object selected into a context; the context's previous object goes back in when the
 // selection ends, before the context or the object can be deleted.

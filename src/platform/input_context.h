@@ -6,21 +6,10 @@
 
 #include <imm.h>
 
+#include "platform/window_loan.h"
+
 namespace platform {
 
-class WindowInputContext {
-public:
-    explicit WindowInputContext(HWND window) : window_(window), context_(ImmGetContext(window)) {}
-    ~WindowInputContext() { if (context_) ImmReleaseContext(window_, context_); }
-    WindowInputContext(const WindowInputContext&) = delete;
-    WindowInputContext& operator=(const WindowInputContext&) = delete;
-
-    HIMC get() const { return context_; }
-    explicit operator bool() const { return context_ != nullptr; }
-
-private:
-    HWND window_;
-    HIMC context_;
-};
+using WindowInputContext = WindowLoan<HIMC, ImmGetContext, ImmReleaseContext>;
 
 }  // namespace platform
