@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gdi_owners.h"
 #include "skin_fixture.h"
 #include "toolkit/layered_frame.h"
 
@@ -75,28 +74,6 @@ TEST(LayeredFrame, GivesBackEveryHandleItMakes) {
         toolkit::LayeredFrame local;
         ASSERT_TRUE(local.Ensure(SIZE{2, 2})) << "frame " << i;
     }
-}
-
-// Screen pixels of rc, as 0xAARRGGBB with alpha forced opaque.
-std::vector<std::uint32_t> CaptureScreen(const RECT& rc) {
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    platform::WindowDC screen(nullptr);
-    platform::UniqueDC mem(CreateCompatibleDC(screen.get()));
-    platform::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
-    {
-        platform::SelectedObject into(mem.get(), bitmap.get());
-        BitBlt(mem.get(), 0, 0, w, h, screen.get(), rc.left, rc.top, SRCCOPY);
-    }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    GetDIBits(mem.get(), bitmap.get(), 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
-    for (auto& p : pixels) p |= 0xFF000000u;
-    return pixels;
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
