@@ -3,6 +3,9 @@
 // it, routes pointer, keyboard and input-method messages to the controls, drags by its
 // caption, answers screen readers (WM_GETOBJECT), follows the monitor's DPI, and hands
 // notifications ("click", "selectchanged", "timer", ...) to the derived window.
+// Its parts have files of their own: the off-screen frame (layered_frame), DPI (window_dpi),
+// the tooltip (window_tooltip), the input method (window_ime), and the message handlers by
+// kind (window_frame_messages, window_input_messages, window_service_messages).
 #pragma once
 
 #include <windows.h>
