@@ -42,6 +42,8 @@ template <typename T>
 class ComRef {
 public:
     ComRef() = default;
+    // Takes over a reference the caller was given (a creating function's result).
+    explicit ComRef(T* adopted) : p_(adopted) {}
     ~ComRef() { reset(); }
     ComRef(ComRef&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
     ComRef(const ComRef&) = delete;

@@ -13,6 +13,7 @@
 #include <nanosvg/nanosvgrast.h>
 #include <spng.h>
 
+#include "platform/com_support.h"
 #include "platform/debug_output.h"
 #include "platform/text.h"
 
@@ -206,11 +207,11 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, s
     // component libraries for it, the largest cost of the first frame.
     if (size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
         return DecodePng(data, size, out, error);
-    IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
+    platform::ComRef<IStream> stream(SHCreateMemStream(data, static_cast<UINT>(size)));
     if (!stream) { if (error) *error = L"cannot be read"; return false; }
     bool ok = false;
     {
-        std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream));
+        std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream.get()));
         if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) {
             if (error) *error = L"does not decode";
         } else {
@@ -235,7 +236,6 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, PixelImage& out, s
             }
         }
     }
-    stream->Release();
     if (!ok) {
         out.bitmap.reset();
         out.pixels.clear();

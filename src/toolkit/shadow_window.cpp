@@ -1,10 +1,11 @@
 // A soft shadow drawn once per size into a layered window.
 #include "toolkit/shadow_window.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "toolkit/layered_frame.h"
 #include "toolkit/skin_values.h"
 
 namespace toolkit {
@@ -40,19 +41,10 @@ bool ShadowWindow::Create() {
 }
 
 void ShadowWindow::Render(int width, int height, int margin) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib && bits) {
-        auto* px = static_cast<std::uint32_t*>(bits);
+    // Drawn once per size and handed over: the frame is not kept between sizes.
+    LayeredFrame frame;
+    if (frame.Ensure(SIZE{width, height})) {
+        std::uint32_t* px = frame.Pixels();
         int left = margin, top = margin - kShadowOffsetY, right = width - margin, bottom = height - margin + kShadowOffsetY;
         auto shade = [&](int dx, int dy) {
             double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
@@ -71,16 +63,8 @@ void ShadowWindow::Render(int width, int height, int margin) {
             for (int x = 0; x < std::min(left, width); ++x) row[x] = shade(left - x, 0);
             for (int x = std::max(right, 0); x < width; ++x) row[x] = shade(x - (right - 1), 0);
         }
-        HGDIOBJ old = SelectObject(mem, dib);
-        POINT src{0, 0};
-        SIZE size{width, height};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UpdateLayeredWindow(hwnd_, screen, nullptr, &size, mem, &src, 0, &blend, ULW_ALPHA);
-        SelectObject(mem, old);
+        frame.PresentLayered(hwnd_, nullptr);
     }
-    if (dib) DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     rendered_ = SIZE{width, height};
 }
 

@@ -3,18 +3,24 @@
 // it, routes pointer, keyboard and input-method messages to the controls, drags by its
 // caption, answers screen readers (WM_GETOBJECT), follows the monitor's DPI, and hands
 // notifications ("click", "selectchanged", "timer", ...) to the derived window.
+// Its parts have files of their own: the off-screen frame (layered_frame), DPI (window_dpi),
+// the tooltip (window_tooltip), the input method (window_ime), and the message handlers by
+// kind (window_frame_messages, window_input_messages, window_service_messages).
 #pragma once
 
 #include <windows.h>
 
-#include <imm.h>
-
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/control_host.h"
+#include "toolkit/layered_frame.h"
 #include "toolkit/skin_package.h"
+#include "toolkit/window_dpi.h"
+#include "toolkit/window_ime.h"
+#include "toolkit/window_tooltip.h"
 
 namespace toolkit {
 
@@ -106,33 +112,37 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static std::vector<WindowImplBase*>& LiveWindows();
     bool RegisterWindowClass();
+    // The base's handling, by kind of message; each gives the result of the messages it
+    // handles and nothing for those that go on to DefWindowProc.
     LRESULT DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnQueuedMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnFrameMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnPointerMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnKeyboardMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnServiceMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void Present();  // draws the frame and hands it to the window; schedules the extras once
     void OnDpiChanged(int dpi, const RECT* suggested);
     void UpdateImeWindow();
     void UpdateShadow();
-    void CreateToolTip();
     void ScheduleAfterFirstFrame();
     void AfterFirstFrame();
-    void UpdateToolTip(POINT pt);
     void OnTimerMessage(UINT_PTR id);
     void RunDefaultAction(int accessibleId);
 
     struct TimerEntry { Control* control; UINT id; UINT_PTR key; };
-    struct Frame;
 
     HWND hwnd_ = nullptr;
     std::unique_ptr<ControlHost> host_;
-    std::unique_ptr<Frame> frame_;
+    LayeredFrame frame_;
     std::unique_ptr<ShadowWindow> shadow_;
     std::vector<TimerEntry> timers_;
     UINT_PTR nextTimerKey_ = 1;
     std::wstring lastError_;
     std::shared_ptr<AccessibleTree> accessibleTree_;
-    HIMC defaultIme_ = nullptr;
-    HWND toolTip_ = nullptr;
-    Control* toolTipFor_ = nullptr;
+    WindowIme ime_;
+    WindowToolTip toolTip_;
     bool tracking_ = false;
     bool renderPending_ = false;
     // ShowWindow draws a frame right after showing: WM_SHOWWINDOW need not ask for one.
@@ -140,9 +150,5 @@ private:
     // What the first frame does not wait for (the tooltip, the shadow): made once it is shown.
     enum class Extras { kNotYet, kScheduled, kMade } extras_ = Extras::kNotYet;
 };
-
-// The DPI of a monitor snapped down to one of 96, 120, 144, 168, 192 (at least 192 gives
-// 192; below 96 stays as it is).
-int SnapDpi(int dpi);
 
 }  // namespace toolkit

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/gdi_owners.h"
 #include "test_paths.h"
 #include "toolkit_test_paths.h"
 #include "toolkit/gdiplus_include.h"
@@ -181,6 +182,28 @@ std::wstring SavePng(const std::vector<std::uint32_t>& pixels, SIZE size, const 
     CLSID clsid;
     if (EncoderClsid(L"image/png", &clsid)) bmp.Save(path.c_str(), &clsid, nullptr);
     return path;
+}
+
+std::vector<std::uint32_t> CaptureScreen(const RECT& rc) {
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    platform::WindowDC screen(nullptr);
+    platform::UniqueDC memory(CreateCompatibleDC(screen.get()));
+    platform::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
+    {
+        platform::SelectedObject into(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, w, h, screen.get(), rc.left, rc.top, SRCCOPY);
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS);
+    for (auto& p : pixels) p |= 0xFF000000u;
+    return pixels;
 }
 
 std::uint32_t Unpremultiply(std::uint32_t p) {

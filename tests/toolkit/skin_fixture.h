@@ -1,6 +1,7 @@
 // Skin packages for the toolkit's tests: ZIP archives built in memory, images made to order
 // (solid colours per cell, so a probe pixel says which cell or variant was drawn), the
-// shipped layout files read from the source tree, and PNG output of rendered frames.
+// shipped layout files read from the source tree, screen captures, and PNG output of
+// rendered frames.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +50,8 @@ Bytes ShippedPackageAsBuilt();
 // Writes premultiplied BGRA pixels as a PNG under the build tree's test output folder;
 // returns the path written.
 std::wstring SavePng(const std::vector<std::uint32_t>& pixels, SIZE size, const std::wstring& name);
+// What the screen shows inside rc (screen pixels), top-down, as opaque 0xFFRRGGBB.
+std::vector<std::uint32_t> CaptureScreen(const RECT& rc);
 
 // Straight ARGB of a premultiplied pixel (alpha 0 gives 0).
 std::uint32_t Unpremultiply(std::uint32_t pixel);

@@ -180,24 +180,7 @@ TEST_F(WindowTest, BuiltFromTheSkinLayeredAndSized) {
     EnumThreadWindows(GetCurrentThreadId(), &FindOwned, reinterpret_cast<LPARAM>(&tip));
     EXPECT_TRUE(tip.found);
     // The screen shows the frame: capture it for the test output.
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, 600, 460);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, 600, 460, screen, rc.left, rc.top, SRCCOPY);
-    SelectObject(mem, old);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 600;
-    bi.bmiHeader.biHeight = -460;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> pixels(600 * 460);
-    GetDIBits(mem, bmp, 0, 460, pixels.data(), &bi, DIB_RGB_COLORS);
-    for (auto& p : pixels) p |= 0xFF000000u;
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    std::vector<std::uint32_t> pixels = CaptureScreen(RECT{rc.left, rc.top, rc.left + 600, rc.top + 460});
     SavePng(pixels, SIZE{600, 460}, L"screen-init-100");
     EXPECT_TRUE(Near(pixels[150 * 600 + 5], 0xFF102030u, 12)) << std::hex << pixels[150 * 600 + 5];
 }
