@@ -141,7 +141,15 @@ public:
     virtual Control* HitTest(POINT pt);
 
     // The accessibility description: role, name, states, value, bounds, default action.
+    // The name is the skin's accname, else the text, else the tooltip.
     virtual void Describe(AccessibleData& data) const;
+    // Whether screen readers see past this control: an unnamed grouping, picture or empty
+    // text carries no meaning of its own, so the accessible tree shows its children in its
+    // place (as browsers do with presentational elements).
+    bool IsPresentational() const;
+    // A control whose text is announced when it comes into view or changes (the skin's
+    // accalert): an alert object, as MSAA has no live regions.
+    bool IsAlert() const { return alert_; }
     // Carries out the default action (press a button, toggle an option).
     virtual bool DoDefaultAction() { return false; }
     int AccessibleId() const { return accessibleId_; }
@@ -169,6 +177,7 @@ protected:
     std::wstring text_;
     std::wstring userData_;
     std::wstring toolTip_;
+    std::wstring accName_;          // the skin's accname: what a screen reader calls it
     std::wstring bkImageText_;
     ImageSpec bkImage_;
     std::uint32_t bkColor_ = 0;
@@ -179,6 +188,7 @@ protected:
     bool visible_ = true;
     bool enabled_ = true;
     bool tabStop_ = false;
+    bool alert_ = false;
     bool hot_ = false;
     bool pushed_ = false;
     LayoutSpec layout_;

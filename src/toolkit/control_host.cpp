@@ -138,7 +138,7 @@ void ControlHost::Render(std::uint32_t* pixels, int width, int height, const REC
     if (clip) g.SetClip(Gdiplus::Rect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));
     frame_ = FramePixels{pixels, width, height};
     root_->Paint(g);
-    if (focusMark_ && focus_ && focus_->IsShown()) DrawFocusMark(g, focus_->Pos(), scale_);
+    if (focusMark_ && focus_ && focus_->IsShown() && focus_->CanFocus()) DrawFocusMark(g, focus_->Pos(), scale_);
     g.Flush(Gdiplus::FlushIntentionSync);
     frame_ = FramePixels{};
 }
@@ -225,6 +225,32 @@ bool ControlHost::MoveFocus(bool backwards) {
 
 void ControlHost::SetFocus(Control* control) {
     if (control && (!control->CanFocus() || !control->IsShown())) return;
+    MoveFocusTo(control);
+}
+
+void ControlHost::FocusFirstIn(Control* view) {
+    auto* box = dynamic_cast<Container*>(view);
+    if (!box || !view->IsShown()) return;
+    Control* meaningful = nullptr;
+    for (Control* c : box->FindControlsOfClass(L"Control")) {
+        if (c == view || !c->IsShown()) continue;
+        if (c->IsTabStop() && c->CanFocus() && c->IsEnabled()) {
+            MoveFocusTo(c);
+            return;
+        }
+        if (!meaningful && !c->IsPresentational()) meaningful = c;
+    }
+    if (meaningful) MoveFocusTo(meaningful);
+}
+
+void ControlHost::AnnounceAlerts(Control* subtree) {
+    auto* box = dynamic_cast<Container*>(subtree);
+    std::vector<Control*> controls = box ? box->FindControlsOfClass(L"Control") : std::vector<Control*>{subtree};
+    for (Control* c : controls)
+        if (c->IsAlert() && c->IsShown()) AccessibleEvent(EVENT_SYSTEM_ALERT, c);
+}
+
+void ControlHost::MoveFocusTo(Control* control) {
     if (control == focus_) return;
     Control* old = focus_;
     focus_ = control;

@@ -88,6 +88,12 @@ public:
     bool MoveFocus(bool backwards);
     Control* Focused() const { return focus_; }
     void SetFocus(Control* control);
+    // A view that came into sight takes the focus: its first tab stop, or in a view without
+    // one (the progress view) its first control that means something, so a screen reader
+    // says where the user now is. Keys then reach no control until Tab.
+    void FocusFirstIn(Control* view);
+    // Raises the alert event for every shown alert control in the subtree.
+    void AnnounceAlerts(Control* subtree);
     Control* Hot() const { return hot_; }
     // Whether pt lies in the caption and no control there takes the click.
     bool IsCaption(POINT pt);
@@ -120,6 +126,8 @@ public:
     void SetShowFocusMark(bool show) { focusMark_ = show; }
 
 private:
+    void MoveFocusTo(Control* control);
+
     std::unique_ptr<Container> root_;
     std::unique_ptr<FontTable> fonts_;
     std::unique_ptr<ImageCache> images_;

@@ -131,7 +131,7 @@ void Label::Paint(Gdiplus::Graphics& g) {
 
 void Label::Describe(AccessibleData& data) const {
     Control::Describe(data);
-    data.role = bkImage_.empty() || !text_.empty() ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GRAPHIC;
+    if (!alert_) data.role = bkImage_.empty() || !text_.empty() ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GRAPHIC;
 }
 
 bool Button::IsClass(std::wstring_view className) const {

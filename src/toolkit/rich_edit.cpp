@@ -267,7 +267,8 @@ bool RichEdit::OnEvent(const ControlEvent& e) {
 void RichEdit::Describe(AccessibleData& data) const {
     Control::Describe(data);
     data.role = ROLE_SYSTEM_TEXT;
-    data.name = !toolTip_.empty() ? toolTip_ : text_;
+    // Named by the skin, never by its own text: that is the value.
+    data.name = !accName_.empty() ? accName_ : toolTip_;
     data.value = text_;
 }
 
