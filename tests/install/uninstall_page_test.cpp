@@ -307,6 +307,69 @@ TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) 
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
 }
 
+// The confirmation view as a screen reader finds it: its texts and controls straight below
+// the window, in reading order, every focusable one named. Tab and Shift+Tab walk the
+// controls in that order (round), Space ticks, and Esc cancels as the close button does.
+TEST_F(UninstallPage, ScreenReaderAndKeyboardReachEveryControlInReadingOrder) {
+    InstallSilently(kPageInstaller);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    const std::wstring product = kProductName;
+    const long focusable = STATE_SYSTEM_FOCUSABLE;
+    const std::vector<std::wstring> reasons = {L"清理效果不明显", L"占用电脑资源过多", L"弹窗提醒太多",
+                                               L"已有其他清理软件", L"暂时用不到了"};
+    std::vector<windowtest::TreeRow> expected = {
+        {ROLE_SYSTEM_STATICTEXT, product + L" 卸载", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"确定要卸载" + product + L"吗？", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"卸载将删除程序文件、快捷方式和开机启动项，您的个人文件会保留。", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"能告诉我们您卸载的原因吗？（选填）", 0}};
+    for (const std::wstring& reason : reasons) expected.push_back({ROLE_SYSTEM_CHECKBUTTON, reason, focusable});
+    for (const windowtest::TreeRow& row : std::vector<windowtest::TreeRow>{
+             {ROLE_SYSTEM_STATICTEXT, L"其他原因或建议：", 0},
+             {ROLE_SYSTEM_TEXT, kSuggestionBox, focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"取消", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"卸载", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"最小化", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"关闭", focusable}})
+        expected.push_back(row);
+    const std::vector<windowtest::TreeRow> seen = page.ShownTree();
+    EXPECT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(seen.size(), expected.size()); ++i)
+        EXPECT_TRUE(seen[i] == expected[i]) << "row " << i << ": seen " << windowtest::Describe(seen[i]) << ", expected "
+                                            << windowtest::Describe(expected[i]);
+    EXPECT_EQ(page.FocusedName(), L"卸载") << "the page opens with its uninstall button focused";
+
+    page.Foreground();
+    auto focusAfter = [&](bool shift) {
+        const std::wstring before = page.FocusedName();
+        if (shift) InstallerRun::Chord(VK_SHIFT, VK_TAB);
+        else InstallerRun::Press(VK_TAB);
+        std::wstring now = page.FocusedName();
+        for (int i = 0; i < 40 && now == before; ++i, Sleep(25)) now = page.FocusedName();
+        return now;
+    };
+    std::vector<std::wstring> order = reasons;
+    order.push_back(kSuggestionBox);
+    order.push_back(L"取消");
+    order.push_back(L"卸载");
+    std::vector<std::wstring> forward, backward;
+    for (std::size_t i = 0; i < order.size(); ++i) forward.push_back(focusAfter(false));
+    EXPECT_EQ(forward, order) << "from the uninstall button, Tab goes round to the first reason";
+    for (std::size_t i = 0; i < order.size(); ++i) backward.push_back(focusAfter(true));
+    std::vector<std::wstring> reversed(order.rbegin() + 1, order.rend());
+    reversed.push_back(order.back());
+    EXPECT_EQ(backward, reversed);
+    ASSERT_TRUE(page.Focus(ROLE_SYSTEM_CHECKBUTTON, reasons[1]));
+    InstallerRun::Press(VK_SPACE);
+    EXPECT_TRUE(page.WaitFor(ROLE_SYSTEM_CHECKBUTTON, reasons[1], [](const auto& node) { return node.Checked(); }));
+    Screenshot(L"uninstall-keyboard-focus");
+
+    InstallerRun::Press(VK_ESCAPE);
+    ExpectPageEnds();
+    EXPECT_TRUE(Installed()) << "Esc cancels: nothing was removed";
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 1602"));
+}
+
 // "取消" on the confirmation view: the page closes, nothing is removed, nothing is sent, and
 // the uninstall ends with the cancelled code. The close button does the same.
 TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
