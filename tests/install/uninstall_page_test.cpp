@@ -191,7 +191,7 @@ protected:
         MapWindowPoints(page_->Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
         int seen = 0;
         for (long role : {ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_CHECKBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_TEXT,
-                          ROLE_SYSTEM_PROGRESSBAR}) {
+                          ROLE_SYSTEM_PROGRESSBAR, ROLE_SYSTEM_ALERT}) {
             for (const windowtest::AccessibleNode& node : page_->ReadAll(role)) {
                 const RECT& at = node.location;
                 if (!node.Shown() || at.right <= at.left || at.bottom <= at.top) continue;
@@ -288,7 +288,7 @@ TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) 
 
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
-    EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(kProductName) + L"已卸载"));
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_ALERT, std::wstring(kProductName) + L"已卸载")) << "the headline, announced";
     EXPECT_FALSE(page.Read(ROLE_SYSTEM_CHECKBUTTON, L"清理效果不明显")) << "the reasons were asked already";
     Screenshot(L"uninstall-done");
     EXPECT_TRUE(Removed());

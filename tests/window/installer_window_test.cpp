@@ -574,8 +574,8 @@ TEST_F(InstallerWindow, PassiveInstallsWithoutAskingAndClosesItself) {
     }
 }
 
-// A passive window shows no box: a folder it cannot use ends the run with 5, too little
-// free space with 112 (disk full), each before any install event.
+// A passive window shows no box: a folder it cannot use (a relative one too) ends the run
+// with 5, too little free space with 112 (disk full), each before any install event.
 TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
     { std::ofstream(fs::path(folders_->root + L"\\a-file")) << "x"; }
     struct Case {
@@ -588,9 +588,17 @@ TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
     const Case cases[] = {
         {"a file where the folder should be", folders_->root + L"\\a-file", L"1", platform::kExitInstallFailed, invalid},
         {"a network folder", L"\\\\server\\share\\folder", L"1", platform::kExitInstallFailed, invalid},
+        {"a relative folder", L"relative\\folder", L"1", platform::kExitInstallFailed, invalid},
+        {"a folder relative to the drive's current folder", L"C:relative", L"1", platform::kExitInstallFailed, invalid},
         {"more space than any drive has", folders_->install, L"18446744073709551615", platform::kExitDiskFull,
          ui::NotEnoughSpaceText(18446744073709551615ull)},
     };
+    // The installer's current folder, which a relative folder would be taken from: one where
+    // an install could go.
+    const std::wstring current = folders_->root + L"\\current";
+    fs::create_directories(current);
+    const fs::path before = fs::current_path();
+    fs::current_path(current);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         env_.Set(L"WINDOW_TEST_NEED_BYTES", c.needBytes);
@@ -604,6 +612,8 @@ TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
         EXPECT_TRUE(Probe().empty()) << "no install event ran";
         installer_.reset();
     }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(current)) << "a folder was made relative to the current one";
     EXPECT_EQ(listener_.received(), 0);
 }
 
