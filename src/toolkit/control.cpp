@@ -193,8 +193,16 @@ void Control::Arrange(const RECT& rc) { pos_ = rc; }
 
 void Control::Paint(Gdiplus::Graphics& g) {
     PaintBkColor(g);
-    PaintImage(g, bkImage_);
+    if (!HighContrast() || !PictureIsDecoration()) PaintImage(g, bkImage_);
     PaintBorder(g);
+}
+
+const ContrastTheme* Control::HighContrast() const {
+    return host_ && host_->Contrast().on ? &host_->Contrast() : nullptr;
+}
+
+bool Control::PictureIsDecoration() const {
+    return !text_.empty() || dynamic_cast<const Container*>(this) != nullptr;
 }
 
 bool Control::OnEvent(const ControlEvent&) { return false; }
@@ -248,7 +256,7 @@ int Control::Scale(int value) const { return ScaleValue(value, host_ ? host_->Sc
 RECT Control::ScaledRect(const RECT& r) const { return ScaleRect(r, host_ ? host_->ScalePercent() : 100); }
 
 void Control::PaintBkColor(Gdiplus::Graphics& g) {
-    if ((bkColor_ >> 24) == 0) return;
+    if ((bkColor_ >> 24) == 0 || HighContrast()) return;
     Gdiplus::SolidBrush brush{Gdiplus::Color(bkColor_)};
     if (borderRound_.cx > 0 && borderRound_.cy > 0) {
         Gdiplus::GraphicsPath path;
@@ -268,7 +276,8 @@ void Control::PaintBorder(Gdiplus::Graphics& g) {
     if ((borderColor_ >> 24) == 0) return;
     RECT w = ScaledRect(borderSize_);
     if (w.left <= 0 && w.top <= 0 && w.right <= 0 && w.bottom <= 0) return;
-    DrawBorder(g, pos_, w, Scale(borderRound_.cx), Scale(borderRound_.cy), borderColor_);
+    const ContrastTheme* contrast = HighContrast();
+    DrawBorder(g, pos_, w, Scale(borderRound_.cx), Scale(borderRound_.cy), contrast ? contrast->windowText : borderColor_);
 }
 
 void Control::Notify(const wchar_t* type, WPARAM wParam, LPARAM lParam) {

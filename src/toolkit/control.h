@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "toolkit/accessible_data.h"
+#include "toolkit/contrast_theme.h"
 #include "toolkit/skin_values.h"
 
 namespace Gdiplus { class Graphics; }
@@ -170,6 +171,11 @@ protected:
     void PaintImage(Gdiplus::Graphics& g, const ImageSpec& image);
     void PaintBorder(Gdiplus::Graphics& g);
     void Notify(const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The high-contrast theme when it is on, else null: the control then draws in its colours.
+    const ContrastTheme* HighContrast() const;
+    // In high contrast a picture behind text or a layout's background only decorates and is
+    // left out; a picture that is the control's content (an icon, a code to scan) stays.
+    bool PictureIsDecoration() const;
 
     Container* parent_ = nullptr;
     ControlHost* host_ = nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/containers.h"
+#include "toolkit/contrast_theme.h"
 #include "toolkit/frame_pixels.h"
 #include "toolkit/skin_model.h"
 
@@ -121,6 +122,9 @@ public:
     Control* ControlByAccessibleId(int id) const;
     void RegisterAccessibleId(Control* control);
     void AccessibleEvent(DWORD event, Control* control);
+    // The high-contrast theme the tree draws in; off: the skin's own colours and pictures.
+    const ContrastTheme& Contrast() const { return contrast_; }
+    void SetContrast(const ContrastTheme& theme);
     // Whether a focus mark is drawn (after keyboard use, as Windows does).
     bool ShowFocusMark() const { return focusMark_; }
     void SetShowFocusMark(bool show) { focusMark_ = show; }
@@ -136,6 +140,7 @@ private:
     std::vector<Control*> byAccessibleId_;
     FramePixels frame_;
     WindowSpec window_;
+    ContrastTheme contrast_;
     HostWindow* window_sink_ = nullptr;
     Control* focus_ = nullptr;
     Control* hot_ = nullptr;

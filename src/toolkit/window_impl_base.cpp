@@ -151,6 +151,7 @@ HWND WindowImplBase::Create(HWND parent, const wchar_t* title, DWORD style, DWOR
     if (!LoadSkinModel(*package, GetSkinFile(), model, &lastError_)) return nullptr;
     host_ = std::make_unique<ControlHost>(model, package);
     host_->SetWindow(this);
+    host_->SetContrast(ReadContrastTheme());
     accessibleTree_ = std::make_shared<AccessibleTree>();
     accessibleTree_->host = host_.get();
 
@@ -640,6 +641,10 @@ LRESULT WindowImplBase::DefaultHandling(UINT msg, WPARAM wParam, LPARAM lParam) 
                 root->Release();
                 return result;
             }
+            break;
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:  // high contrast switched on or off while the window is open
+            if (host_) host_->SetContrast(ReadContrastTheme());
             break;
         case WM_DPICHANGED:
             OnDpiChanged(LOWORD(wParam), reinterpret_cast<RECT*>(lParam));
