@@ -451,14 +451,14 @@ TEST_F(WindowTest, HighContrastSwitchesWhileOpen) {
                GetBValue(c);
     };
     const POINT background{5, 150};
-    const RECT button = Find(L"BtnInstall")->Pos();
+    const RECT box = Find(L"EditInstallPath")->Pos();
     EXPECT_EQ(Hex(pixelAt(background)), Hex(0xFF102030u)) << "the skin's background";
 
     toolkit::OverrideHighContrast(true);
     SendMessageW(hwnd_, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
     EXPECT_EQ(Hex(pixelAt(background)), Hex(argb(COLOR_WINDOW))) << "the window colour, no picture";
-    EXPECT_EQ(Hex(pixelAt(POINT{button.left, button.top + 10})), Hex(argb(COLOR_BTNTEXT))) << "the button's frame";
-    EXPECT_EQ(Hex(pixelAt(POINT{button.left + 5, button.top + 5})), Hex(argb(COLOR_BTNFACE))) << "the button's face";
+    EXPECT_EQ(Hex(pixelAt(POINT{box.left, box.top + 10})), Hex(argb(COLOR_WINDOWTEXT))) << "the path box's frame";
+    EXPECT_EQ(Hex(pixelAt(POINT{box.left + 5, box.top + 5})), Hex(argb(COLOR_WINDOW))) << "the path box's inside";
 
     toolkit::OverrideHighContrast(false);
     SendMessageW(hwnd_, WM_SYSCOLORCHANGE, 0, 0);
