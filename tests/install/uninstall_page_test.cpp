@@ -204,6 +204,11 @@ protected:
         }
         EXPECT_GT(seen, 2) << "no controls read";
     }
+    // A screen reader can say what every control it can reach on the view shown is.
+    void ExpectEveryFocusableNamed(const char* view) {
+        for (const windowtest::TreeRow& row : page_->ShownTree())
+            EXPECT_FALSE((row.states & STATE_SYSTEM_FOCUSABLE) && row.name.empty()) << view << ": " << windowtest::Describe(row);
+    }
     bool Shows(long role, const std::wstring& name, DWORD timeoutMs = 20000) {
         return page_->WaitFor(role, name, {}, timeoutMs);
     }
@@ -407,6 +412,8 @@ TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons
     ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
     EXPECT_FALSE(page.Read(ROLE_SYSTEM_PUSHBUTTON, L"关闭")) << "no close button while working";
     Screenshot(L"uninstall-progress");
+    ExpectEveryFocusableNamed("progress view");
+    EXPECT_EQ(page.FocusedName(), std::wstring(L"正在卸载") + kProductName) << "the view's first text has the focus";
 
     page.Foreground();
     InstallerRun::Chord(VK_MENU, VK_F4);
@@ -419,6 +426,8 @@ TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons
 
     fs::remove(hold);
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    ExpectEveryFocusableNamed("completion view");
+    EXPECT_EQ(page.FocusedName(), L"完成");
     EXPECT_TRUE(Removed());
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
     ExpectPageEnds();
