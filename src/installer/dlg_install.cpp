@@ -234,6 +234,12 @@ bool CDlgInstall::AllowSystemClose() {
 }
 
 LRESULT CDlgInstall::MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    // Esc does what the close button does, as in a dialog: on the first view it asks.
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        OnCloseClicked();
+        handled = true;
+        return 0;
+    }
     if (msg == WM_CLOSE && wParam != kCloseDone && wParam != kCloseCancelled && !AllowSystemClose()) {
         handled = true;
         return 0;

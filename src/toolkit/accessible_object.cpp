@@ -1,13 +1,40 @@
 // IAccessible over the control tree.
 #include "toolkit/accessible_object.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "toolkit/control_host.h"
 #include "toolkit/rich_edit.h"
 
 namespace toolkit {
 namespace {
+
+// The children a screen reader sees: a presentational control is looked through, its own
+// children standing in its place.
+void ChildrenSeen(Control* control, std::vector<Control*>& out) {
+    auto* box = dynamic_cast<Container*>(control);
+    if (!box) return;
+    for (std::size_t i = 0; i < box->Count(); ++i) {
+        Control* child = box->ItemAt(i);
+        if (child->IsPresentational()) ChildrenSeen(child, out);
+        else out.push_back(child);
+    }
+}
+
+std::vector<Control*> ChildrenSeen(Control* control) {
+    std::vector<Control*> out;
+    ChildrenSeen(control, out);
+    return out;
+}
+
+// The nearest ancestor a screen reader sees; the root stands for the window's client.
+Control* ParentSeen(Control* control, Control* root) {
+    Control* p = control->Parent();
+    while (p && p != root && p->IsPresentational()) p = p->Parent();
+    return p;
+}
 
 class AccessibleObject final : public IAccessible {
 public:
@@ -50,16 +77,15 @@ public:
         Control* self = Self();
         if (!self) return E_FAIL;
         if (id_ == 0 || !self->Parent()) return S_FALSE;
-        Control* p = self->Parent();
-        *parent = Make(p == Host()->Root() ? 0 : p->AccessibleId());
+        Control* p = ParentSeen(self, Host()->Root());
+        *parent = Make(!p || p == Host()->Root() ? 0 : p->AccessibleId());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
         if (!count) return E_POINTER;
         *count = 0;
-        auto* box = dynamic_cast<Container*>(Self());
         if (!Self()) return E_FAIL;
-        if (box) *count = static_cast<long>(box->Count());
+        *count = static_cast<long>(ChildrenSeen(Self()).size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
@@ -165,16 +191,19 @@ public:
         Control* from = Target(start);
         if (!from) return E_INVALIDARG;
         Control* to = nullptr;
-        auto* box = dynamic_cast<Container*>(from);
-        Container* parent = from->Parent();
+        std::vector<Control*> children = ChildrenSeen(from);
+        std::vector<Control*> siblings;
+        if (from != Host()->Root())
+            if (Control* parent = ParentSeen(from, Host()->Root())) siblings = ChildrenSeen(parent);
+        auto at = std::find(siblings.begin(), siblings.end(), from);
         switch (direction) {
-            case NAVDIR_FIRSTCHILD: if (box && box->Count()) to = box->ItemAt(0); break;
-            case NAVDIR_LASTCHILD: if (box && box->Count()) to = box->ItemAt(box->Count() - 1); break;
+            case NAVDIR_FIRSTCHILD: if (!children.empty()) to = children.front(); break;
+            case NAVDIR_LASTCHILD: if (!children.empty()) to = children.back(); break;
             case NAVDIR_NEXT: case NAVDIR_DOWN: case NAVDIR_RIGHT:
-                if (parent) to = parent->ItemAt(static_cast<std::size_t>(parent->IndexOf(from) + 1));
+                if (at != siblings.end() && at + 1 != siblings.end()) to = *(at + 1);
                 break;
             case NAVDIR_PREVIOUS: case NAVDIR_UP: case NAVDIR_LEFT:
-                if (parent && parent->IndexOf(from) > 0) to = parent->ItemAt(static_cast<std::size_t>(parent->IndexOf(from) - 1));
+                if (at != siblings.end() && at != siblings.begin()) to = *(at - 1);
                 break;
             default: return E_INVALIDARG;
         }
@@ -191,6 +220,7 @@ public:
         POINT pt{x, y};
         ScreenToClient(tree_->hwnd, &pt);
         Control* hit = self->HitTest(pt);
+        while (hit && hit != self && hit->IsPresentational()) hit = hit->Parent();
         if (!hit) return S_FALSE;
         if (hit == self) {
             child->vt = VT_I4;
@@ -239,8 +269,8 @@ private:
         long id = child.lVal;
         if (id == CHILDID_SELF) return self;
         if (id > 0) {
-            auto* box = dynamic_cast<Container*>(self);
-            return box ? box->ItemAt(static_cast<std::size_t>(id - 1)) : nullptr;
+            std::vector<Control*> children = ChildrenSeen(self);
+            return static_cast<std::size_t>(id) <= children.size() ? children[static_cast<std::size_t>(id - 1)] : nullptr;
         }
         return tree_->host->ControlByAccessibleId(static_cast<int>(-id));
     }

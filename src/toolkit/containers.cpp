@@ -154,7 +154,7 @@ Control* Container::HitTest(POINT pt) {
 
 void Container::Describe(AccessibleData& data) const {
     Control::Describe(data);
-    data.role = ROLE_SYSTEM_GROUPING;
+    if (!alert_) data.role = ROLE_SYSTEM_GROUPING;
 }
 
 // One stacking rule for both directions: `main` picks the stacking axis of a rectangle.
@@ -278,6 +278,7 @@ bool TabLayout::SelectItem(int index, bool notify) {
     NeedLayout();
     Invalidate();
     if (notify && old != index) Notify(L"tabselect", static_cast<WPARAM>(index), old);
+    if (old != index && host_) host_->FocusFirstIn(children_[static_cast<std::size_t>(index)].get());
     return true;
 }
 
@@ -295,6 +296,7 @@ void TabLayout::ApplySelection() {
             }
             page.visible_ = show;
             if (host_) host_->AccessibleEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, &page);
+            if (host_ && show) host_->AnnounceAlerts(&page);
         }
     }
 }

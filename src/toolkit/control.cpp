@@ -69,6 +69,8 @@ bool Control::SetAttribute(std::wstring_view name, std::wstring_view value) {
         {L"name", [](Control& c, std::wstring_view v) { c.name_ = std::wstring(v); return true; }},
         {L"text", [](Control& c, std::wstring_view v) { c.SetText(std::wstring(v)); return true; }},
         {L"tooltip", [](Control& c, std::wstring_view v) { c.toolTip_ = std::wstring(v); return true; }},
+        {L"accname", [](Control& c, std::wstring_view v) { c.accName_ = std::wstring(v); return true; }},
+        {L"accalert", [](Control& c, std::wstring_view v) { return SetBoolValue(c.alert_, v); }},
         {L"userdata", [](Control& c, std::wstring_view v) { c.userData_ = std::wstring(v); return true; }},
         {L"tag", [](Control& c, std::wstring_view v) {
              auto t = ParseInt(v);
@@ -134,7 +136,9 @@ void Control::SetVisible(bool visible) {
     if (!visible && host_ && host_->Focused() && (host_->Focused() == this)) host_->SetFocus(nullptr);
     NeedLayout();
     Invalidate();
-    if (host_) host_->AccessibleEvent(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
+    if (!host_) return;
+    host_->AccessibleEvent(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
+    if (visible) host_->AnnounceAlerts(this);
 }
 
 void Control::SetEnabled(bool enabled) {
@@ -150,7 +154,9 @@ void Control::SetText(std::wstring text) {
     text_ = std::move(text);
     if (layout_.autoCalcWidth) NeedLayout();
     Invalidate();
-    if (host_) host_->AccessibleEvent(EVENT_OBJECT_NAMECHANGE, this);
+    if (!host_) return;
+    host_->AccessibleEvent(EVENT_OBJECT_NAMECHANGE, this);
+    if (alert_ && IsShown()) host_->AccessibleEvent(EVENT_SYSTEM_ALERT, this);
 }
 
 void Control::SetBkImage(std::wstring imageValue) {
@@ -187,8 +193,16 @@ void Control::Arrange(const RECT& rc) { pos_ = rc; }
 
 void Control::Paint(Gdiplus::Graphics& g) {
     PaintBkColor(g);
-    PaintImage(g, bkImage_);
+    if (!HighContrast() || !PictureIsDecoration()) PaintImage(g, bkImage_);
     PaintBorder(g);
+}
+
+const ContrastTheme* Control::HighContrast() const {
+    return host_ && host_->Contrast().on ? &host_->Contrast() : nullptr;
+}
+
+bool Control::PictureIsDecoration() const {
+    return !text_.empty() || dynamic_cast<const Container*>(this) != nullptr;
 }
 
 bool Control::OnEvent(const ControlEvent&) { return false; }
@@ -198,13 +212,21 @@ Control* Control::HitTest(POINT pt) {
 }
 
 void Control::Describe(AccessibleData& data) const {
-    data.role = ROLE_SYSTEM_GRAPHIC;
-    data.name = !text_.empty() ? text_ : toolTip_;
+    data.role = alert_ ? ROLE_SYSTEM_ALERT : ROLE_SYSTEM_GRAPHIC;
+    data.name = !accName_.empty() ? accName_ : !text_.empty() ? text_ : toolTip_;
     if (!IsShown()) data.states |= STATE_SYSTEM_INVISIBLE;
     if (!enabled_) data.states |= STATE_SYSTEM_UNAVAILABLE;
     if (CanFocus()) data.states |= STATE_SYSTEM_FOCUSABLE;
     if (IsFocused()) data.states |= STATE_SYSTEM_FOCUSED;
     data.bounds = pos_;
+}
+
+bool Control::IsPresentational() const {
+    AccessibleData data;
+    Describe(data);
+    bool plain = data.role == ROLE_SYSTEM_GROUPING || data.role == ROLE_SYSTEM_GRAPHIC ||
+                 data.role == ROLE_SYSTEM_STATICTEXT;
+    return plain && data.name.empty() && !(data.states & STATE_SYSTEM_FOCUSABLE);
 }
 
 unsigned Control::State() const {
@@ -234,7 +256,7 @@ int Control::Scale(int value) const { return ScaleValue(value, host_ ? host_->Sc
 RECT Control::ScaledRect(const RECT& r) const { return ScaleRect(r, host_ ? host_->ScalePercent() : 100); }
 
 void Control::PaintBkColor(Gdiplus::Graphics& g) {
-    if ((bkColor_ >> 24) == 0) return;
+    if ((bkColor_ >> 24) == 0 || HighContrast()) return;
     Gdiplus::SolidBrush brush{Gdiplus::Color(bkColor_)};
     if (borderRound_.cx > 0 && borderRound_.cy > 0) {
         Gdiplus::GraphicsPath path;
@@ -254,7 +276,8 @@ void Control::PaintBorder(Gdiplus::Graphics& g) {
     if ((borderColor_ >> 24) == 0) return;
     RECT w = ScaledRect(borderSize_);
     if (w.left <= 0 && w.top <= 0 && w.right <= 0 && w.bottom <= 0) return;
-    DrawBorder(g, pos_, w, Scale(borderRound_.cx), Scale(borderRound_.cy), borderColor_);
+    const ContrastTheme* contrast = HighContrast();
+    DrawBorder(g, pos_, w, Scale(borderRound_.cx), Scale(borderRound_.cy), contrast ? contrast->windowText : borderColor_);
 }
 
 void Control::Notify(const wchar_t* type, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "toolkit/accessible_data.h"
+#include "toolkit/contrast_theme.h"
 #include "toolkit/skin_values.h"
 
 namespace Gdiplus { class Graphics; }
@@ -141,7 +142,15 @@ public:
     virtual Control* HitTest(POINT pt);
 
     // The accessibility description: role, name, states, value, bounds, default action.
+    // The name is the skin's accname, else the text, else the tooltip.
     virtual void Describe(AccessibleData& data) const;
+    // Whether screen readers see past this control: an unnamed grouping, picture or empty
+    // text carries no meaning of its own, so the accessible tree shows its children in its
+    // place (as browsers do with presentational elements).
+    bool IsPresentational() const;
+    // A control whose text is announced when it comes into view or changes (the skin's
+    // accalert): an alert object, as MSAA has no live regions.
+    bool IsAlert() const { return alert_; }
     // Carries out the default action (press a button, toggle an option).
     virtual bool DoDefaultAction() { return false; }
     int AccessibleId() const { return accessibleId_; }
@@ -162,6 +171,11 @@ protected:
     void PaintImage(Gdiplus::Graphics& g, const ImageSpec& image);
     void PaintBorder(Gdiplus::Graphics& g);
     void Notify(const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The high-contrast theme when it is on, else null: the control then draws in its colours.
+    const ContrastTheme* HighContrast() const;
+    // In high contrast a picture behind text or a layout's background only decorates and is
+    // left out; a picture that is the control's content (an icon, a code to scan) stays.
+    bool PictureIsDecoration() const;
 
     Container* parent_ = nullptr;
     ControlHost* host_ = nullptr;
@@ -169,6 +183,7 @@ protected:
     std::wstring text_;
     std::wstring userData_;
     std::wstring toolTip_;
+    std::wstring accName_;          // the skin's accname: what a screen reader calls it
     std::wstring bkImageText_;
     ImageSpec bkImage_;
     std::uint32_t bkColor_ = 0;
@@ -179,6 +194,7 @@ protected:
     bool visible_ = true;
     bool enabled_ = true;
     bool tabStop_ = false;
+    bool alert_ = false;
     bool hot_ = false;
     bool pushed_ = false;
     LayoutSpec layout_;

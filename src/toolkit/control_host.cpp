@@ -129,18 +129,26 @@ void ControlHost::Render(std::uint32_t* pixels, int width, int height, const REC
     EnsureLayout();
     // The pixels are ours: clearing them here is a memset, where GDI+ (Wine's at least)
     // fills the bitmap pixel by pixel, which cost more than all of the drawing at 200 %.
+    // In high contrast the whole window is the system's window colour, opaque.
     RECT area{0, 0, width, height};
     if (clip) IntersectRect(&area, &area, clip);
+    const std::uint32_t ground = contrast_.on ? contrast_.window : 0u;
     for (LONG y = area.top; y < area.bottom; ++y)
-        std::fill_n(pixels + static_cast<std::size_t>(y) * width + area.left, area.right - area.left, 0u);
+        std::fill_n(pixels + static_cast<std::size_t>(y) * width + area.left, area.right - area.left, ground);
     Gdiplus::Bitmap surface(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels));
     Gdiplus::Graphics g(&surface);
     if (clip) g.SetClip(Gdiplus::Rect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));
     frame_ = FramePixels{pixels, width, height};
     root_->Paint(g);
-    if (focusMark_ && focus_ && focus_->IsShown()) DrawFocusMark(g, focus_->Pos(), scale_);
+    if (focusMark_ && focus_ && focus_->IsShown() && focus_->CanFocus()) DrawFocusMark(g, focus_->Pos(), scale_, contrast_.on ? contrast_.windowText : kFocusMarkColour);
     g.Flush(Gdiplus::FlushIntentionSync);
     frame_ = FramePixels{};
+}
+
+void ControlHost::SetContrast(const ContrastTheme& theme) {
+    if (theme == contrast_) return;
+    contrast_ = theme;
+    Invalidate(RECT{0, 0, client_.cx, client_.cy});
 }
 
 void ControlHost::MouseMove(POINT pt) {
@@ -225,6 +233,32 @@ bool ControlHost::MoveFocus(bool backwards) {
 
 void ControlHost::SetFocus(Control* control) {
     if (control && (!control->CanFocus() || !control->IsShown())) return;
+    MoveFocusTo(control);
+}
+
+void ControlHost::FocusFirstIn(Control* view) {
+    auto* box = dynamic_cast<Container*>(view);
+    if (!box || !view->IsShown()) return;
+    Control* meaningful = nullptr;
+    for (Control* c : box->FindControlsOfClass(L"Control")) {
+        if (c == view || !c->IsShown()) continue;
+        if (c->IsTabStop() && c->CanFocus() && c->IsEnabled()) {
+            MoveFocusTo(c);
+            return;
+        }
+        if (!meaningful && !c->IsPresentational()) meaningful = c;
+    }
+    if (meaningful) MoveFocusTo(meaningful);
+}
+
+void ControlHost::AnnounceAlerts(Control* subtree) {
+    auto* box = dynamic_cast<Container*>(subtree);
+    std::vector<Control*> controls = box ? box->FindControlsOfClass(L"Control") : std::vector<Control*>{subtree};
+    for (Control* c : controls)
+        if (c->IsAlert() && c->IsShown()) AccessibleEvent(EVENT_SYSTEM_ALERT, c);
+}
+
+void ControlHost::MoveFocusTo(Control* control) {
     if (control == focus_) return;
     Control* old = focus_;
     focus_ = control;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/containers.h"
+#include "toolkit/contrast_theme.h"
 #include "toolkit/frame_pixels.h"
 #include "toolkit/skin_model.h"
 
@@ -88,6 +89,12 @@ public:
     bool MoveFocus(bool backwards);
     Control* Focused() const { return focus_; }
     void SetFocus(Control* control);
+    // A view that came into sight takes the focus: its first tab stop, or in a view without
+    // one (the progress view) its first control that means something, so a screen reader
+    // says where the user now is. Keys then reach no control until Tab.
+    void FocusFirstIn(Control* view);
+    // Raises the alert event for every shown alert control in the subtree.
+    void AnnounceAlerts(Control* subtree);
     Control* Hot() const { return hot_; }
     // Whether pt lies in the caption and no control there takes the click.
     bool IsCaption(POINT pt);
@@ -115,11 +122,16 @@ public:
     Control* ControlByAccessibleId(int id) const;
     void RegisterAccessibleId(Control* control);
     void AccessibleEvent(DWORD event, Control* control);
+    // The high-contrast theme the tree draws in; off: the skin's own colours and pictures.
+    const ContrastTheme& Contrast() const { return contrast_; }
+    void SetContrast(const ContrastTheme& theme);
     // Whether a focus mark is drawn (after keyboard use, as Windows does).
     bool ShowFocusMark() const { return focusMark_; }
     void SetShowFocusMark(bool show) { focusMark_ = show; }
 
 private:
+    void MoveFocusTo(Control* control);
+
     std::unique_ptr<Container> root_;
     std::unique_ptr<FontTable> fonts_;
     std::unique_ptr<ImageCache> images_;
@@ -128,6 +140,7 @@ private:
     std::vector<Control*> byAccessibleId_;
     FramePixels frame_;
     WindowSpec window_;
+    ContrastTheme contrast_;
     HostWindow* window_sink_ = nullptr;
     Control* focus_ = nullptr;
     Control* hot_ = nullptr;

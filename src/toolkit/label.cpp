@@ -9,6 +9,7 @@
 #include "toolkit/control_host.h"
 #include "toolkit/font_table.h"
 #include "toolkit/gdiplus_include.h"
+#include "toolkit/paint_helpers.h"
 
 namespace toolkit {
 namespace {
@@ -126,12 +127,13 @@ void Label::PaintText(Gdiplus::Graphics& g, std::uint32_t color) {
 void Label::Paint(Gdiplus::Graphics& g) {
     Control::Paint(g);
     std::uint32_t color = (!enabled_ && disabledTextColor_) ? disabledTextColor_ : textColor_;
+    if (const ContrastTheme* contrast = HighContrast()) color = enabled_ ? contrast->windowText : contrast->grayText;
     PaintText(g, color);
 }
 
 void Label::Describe(AccessibleData& data) const {
     Control::Describe(data);
-    data.role = bkImage_.empty() || !text_.empty() ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GRAPHIC;
+    if (!alert_) data.role = bkImage_.empty() || !text_.empty() ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GRAPHIC;
 }
 
 bool Button::IsClass(std::wstring_view className) const {
@@ -166,7 +168,27 @@ const ImageSpec* Button::StateImage() const {
     return &normalImage_;
 }
 
+// In high contrast: a box in the button colours (the highlight while hot or pressed) with its
+// text, or its icon when it has no text; a button with no pictures at all is a link.
+void Button::PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& t) {
+    const bool lit = enabled_ && (hot_ || pushed_);
+    if (normalImage_.empty() && hotImage_.empty() && bkImage_.empty()) {
+        PaintText(g, !enabled_ ? t.grayText : lit ? t.highlight : t.hotLight);
+        return;
+    }
+    DrawFramedBox(g, pos_, std::max(1, Scale(1)), lit ? t.highlight : t.buttonFace, enabled_ ? t.buttonText : t.grayText);
+    if (text_.empty()) {
+        PaintImage(g, !bkImage_.empty() ? bkImage_ : *StateImage());
+        return;
+    }
+    PaintText(g, !enabled_ ? t.grayText : lit ? t.highlightText : t.buttonText);
+}
+
 void Button::Paint(Gdiplus::Graphics& g) {
+    if (const ContrastTheme* contrast = HighContrast()) {
+        PaintInContrast(g, *contrast);
+        return;
+    }
     PaintBkColor(g);
     PaintImage(g, bkImage_);
     PaintImage(g, *StateImage());

@@ -60,6 +60,7 @@ protected:
     virtual void Activate();
     int CurrentFont() const override;
     const ImageSpec* StateImage() const;
+    void PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& theme);
 
     ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
     std::uint32_t hotTextColor_ = 0, pushedTextColor_ = 0;

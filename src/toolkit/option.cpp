@@ -5,6 +5,8 @@
 
 #include "toolkit/attribute_table.h"
 #include "toolkit/control_host.h"
+#include "toolkit/gdiplus_include.h"
+#include "toolkit/paint_helpers.h"
 
 namespace toolkit {
 
@@ -50,7 +52,31 @@ void Option::Activate() {
     Selected(group_.empty() ? !selected_ : true, true);
 }
 
+// In high contrast: a check box drawn in the window colours where the skin's pictures of one
+// would be (at the left, centred), ticked when selected, and the text.
+void Option::PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& t) {
+    const int side = Scale(14), line = std::max(1, Scale(1));
+    const int top = pos_.top + (pos_.bottom - pos_.top - side) / 2;
+    const RECT box{pos_.left, top, pos_.left + side, top + side};
+    const std::uint32_t ink = !enabled_ ? t.grayText : (hot_ || pushed_) ? t.highlight : t.windowText;
+    DrawFramedBox(g, box, (hot_ || pushed_) && enabled_ ? 2 * line : line, t.window, ink);
+    if (selected_) {
+        Gdiplus::Pen pen(Gdiplus::Color(enabled_ ? t.windowText : t.grayText), static_cast<Gdiplus::REAL>(2 * line));
+        const Gdiplus::Point tick[] = {{box.left + Scale(3), box.top + Scale(7)},
+                                       {box.left + Scale(6), box.top + Scale(10)},
+                                       {box.left + Scale(11), box.top + Scale(4)}};
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        g.DrawLines(&pen, tick, 3);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeDefault);
+    }
+    PaintText(g, enabled_ ? t.windowText : t.grayText);
+}
+
 void Option::Paint(Gdiplus::Graphics& g) {
+    if (const ContrastTheme* contrast = HighContrast()) {
+        PaintInContrast(g, *contrast);
+        return;
+    }
     if (!selected_) {
         Button::Paint(g);
         return;

@@ -23,6 +23,7 @@ protected:
     void Activate() override;
 
 private:
+    void PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& theme);
     ImageSpec selectedImage_, selectedHotImage_, selectedPushedImage_;
     std::wstring group_;
     bool selected_ = false;

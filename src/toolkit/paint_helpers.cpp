@@ -114,9 +114,16 @@ void DrawBorder(Gdiplus::Graphics& g, const RECT& rc, const RECT& widths, int ew
     g.SetSmoothingMode(Gdiplus::SmoothingModeDefault);
 }
 
-void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scale) {
+void DrawFramedBox(Gdiplus::Graphics& g, const RECT& rc, int lineWidth, std::uint32_t fill, std::uint32_t line) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    Gdiplus::SolidBrush inside{Gdiplus::Color(fill)};
+    g.FillRectangle(&inside, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
+    DrawBorder(g, rc, RECT{lineWidth, lineWidth, lineWidth, lineWidth}, 0, 0, line);
+}
+
+void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scale, std::uint32_t argb) {
     int inset = ScaleValue(2, scale);
-    Gdiplus::Pen pen(Gdiplus::Color(0xFF202020), static_cast<Gdiplus::REAL>(std::max(1, ScaleValue(1, scale))));
+    Gdiplus::Pen pen(Gdiplus::Color(argb), static_cast<Gdiplus::REAL>(std::max(1, ScaleValue(1, scale))));
     pen.SetDashStyle(Gdiplus::DashStyleDot);
     g.DrawRectangle(&pen, Gdiplus::Rect(rc.left + inset, rc.top + inset, rc.right - rc.left - 2 * inset - 1,
                                         rc.bottom - rc.top - 2 * inset - 1));

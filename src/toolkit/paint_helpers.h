@@ -25,6 +25,9 @@ bool DrawSkinImage(Gdiplus::Graphics& g, ImageCache& images, const ImageSpec& im
 void DrawBorder(Gdiplus::Graphics& g, const RECT& rc, const RECT& widths, int ellipseWidth, int ellipseHeight,
                 std::uint32_t argb);
 // The focus mark: a dotted rectangle just inside rc.
-void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scalePercent);
+constexpr std::uint32_t kFocusMarkColour = 0xFF202020;
+void DrawFocusMark(Gdiplus::Graphics& g, const RECT& rc, int scalePercent, std::uint32_t argb = kFocusMarkColour);
+// A plain rectangle filled, and framed by a line of the given width inside it (high contrast).
+void DrawFramedBox(Gdiplus::Graphics& g, const RECT& rc, int lineWidth, std::uint32_t fill, std::uint32_t line);
 
 }  // namespace toolkit

@@ -51,13 +51,20 @@ void Progress::SetMinValue(int min) {
 }
 
 void Progress::Paint(Gdiplus::Graphics& g) {
-    Control::Paint(g);
-    if (foreImage_.empty() || !host_ || value_ <= min_) return;
+    const ContrastTheme* contrast = HighContrast();
+    if (contrast) DrawFramedBox(g, pos_, std::max(1, Scale(1)), contrast->window, contrast->windowText);
+    else Control::Paint(g);
+    if (!host_ || value_ <= min_ || (foreImage_.empty() && !contrast)) return;
     long long span = static_cast<long long>(max_) - min_;
     long long done = static_cast<long long>(value_) - min_;
     RECT filled = pos_;
     if (horizontal_) filled.right = pos_.left + static_cast<LONG>((pos_.right - pos_.left) * done / span);
     else filled.top = pos_.bottom - static_cast<LONG>((pos_.bottom - pos_.top) * done / span);
+    if (contrast) {
+        Gdiplus::SolidBrush done_{Gdiplus::Color(contrast->highlight)};
+        g.FillRectangle(&done_, Gdiplus::Rect(filled.left, filled.top, filled.right - filled.left, filled.bottom - filled.top));
+        return;
+    }
     // The fill image spans the whole bar and is revealed up to the value.
     Gdiplus::Region old;
     g.GetClip(&old);

@@ -9,6 +9,7 @@
 #include "toolkit/control_host.h"
 #include "toolkit/font_table.h"
 #include "toolkit/gdiplus_include.h"
+#include "toolkit/paint_helpers.h"
 
 namespace toolkit {
 namespace {
@@ -129,14 +130,25 @@ void RichEdit::CaretMoved() {
 }
 
 void RichEdit::Paint(Gdiplus::Graphics& g) {
-    PaintBkColor(g);
-    PaintImage(g, bkImage_);
-    const ImageSpec* image = &normalImage_;
-    if (!enabled_ && !disabledImage_.empty()) image = &disabledImage_;
-    else if (IsFocused() && !focusedImage_.empty()) image = &focusedImage_;
-    else if (pushed_ && !pushedImage_.empty()) image = &pushedImage_;
-    else if (hot_ && !hotImage_.empty()) image = &hotImage_;
-    PaintImage(g, *image);
+    // In high contrast: a box in the window colours, its frame the highlight while focused.
+    const ContrastTheme* contrast = HighContrast();
+    std::uint32_t textColour = textColor_, selectionColour = kSelectionColor;
+    if (contrast) {
+        int line = std::max(1, Scale(1));
+        DrawFramedBox(g, pos_, IsFocused() ? 2 * line : line, contrast->window,
+                      !enabled_ ? contrast->grayText : IsFocused() ? contrast->highlight : contrast->windowText);
+        textColour = enabled_ ? contrast->windowText : contrast->grayText;
+        selectionColour = contrast->highlight;
+    } else {
+        PaintBkColor(g);
+        PaintImage(g, bkImage_);
+        const ImageSpec* image = &normalImage_;
+        if (!enabled_ && !disabledImage_.empty()) image = &disabledImage_;
+        else if (IsFocused() && !focusedImage_.empty()) image = &focusedImage_;
+        else if (pushed_ && !pushedImage_.empty()) image = &pushedImage_;
+        else if (hot_ && !hotImage_.empty()) image = &hotImage_;
+        PaintImage(g, *image);
+    }
     if (!host_) return;
 
     RECT r = TextRect();
@@ -147,7 +159,7 @@ void RichEdit::Paint(Gdiplus::Graphics& g) {
     RECT caret = CaretRect();
     if (IsFocused() && SelStart() != SelEnd()) {
         int x0 = r.left + XOfPosition(SelStart()) - scrollX_, x1 = r.left + XOfPosition(SelEnd()) - scrollX_;
-        Gdiplus::SolidBrush sel{Gdiplus::Color(kSelectionColor)};
+        Gdiplus::SolidBrush sel{Gdiplus::Color(selectionColour)};
         g.FillRectangle(&sel, x0, caret.top, x1 - x0, caret.bottom - caret.top);
     }
     Gdiplus::Font* font = host_->Fonts().Get(font_, host_->ScalePercent());
@@ -155,7 +167,7 @@ void RichEdit::Paint(Gdiplus::Graphics& g) {
     format.SetFormatFlags(format.GetFormatFlags() | Gdiplus::StringFormatFlagsMeasureTrailingSpaces |
                           Gdiplus::StringFormatFlagsNoWrap);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(textColor_)};
+    Gdiplus::SolidBrush brush{Gdiplus::Color(textColour)};
     host_->PrepareText(g);
     Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(r.left - scrollX_), static_cast<Gdiplus::REAL>(r.top),
                           static_cast<Gdiplus::REAL>(r.right - r.left + scrollX_ + 4096), static_cast<Gdiplus::REAL>(r.bottom - r.top));
@@ -267,7 +279,8 @@ bool RichEdit::OnEvent(const ControlEvent& e) {
 void RichEdit::Describe(AccessibleData& data) const {
     Control::Describe(data);
     data.role = ROLE_SYSTEM_TEXT;
-    data.name = !toolTip_.empty() ? toolTip_ : text_;
+    // Named by the skin, never by its own text: that is the value.
+    data.name = !accName_.empty() ? accName_ : toolTip_;
     data.value = text_;
 }
 

@@ -1,7 +1,9 @@
 // The skinned window's frame messages: the non-client area (there is none: the skin draws it
-// all, and its caption drags), painting, size and position, showing, and the monitor's DPI.
+// all, and its caption drags), painting, size and position, showing, the monitor's DPI, and
+// the system colours (high contrast switched while the window is open).
 #include "toolkit/window_impl_base.h"
 
+#include "toolkit/contrast_theme.h"
 #include "toolkit/shadow_window.h"
 #include "toolkit/skin_values.h"
 #include "toolkit/window_messages.h"
@@ -56,6 +58,10 @@ std::optional<LRESULT> WindowImplBase::OnFrameMessage(UINT msg, WPARAM wParam, L
                 if (min.cx > 0) mmi->ptMinTrackSize.x = ScaleValue(min.cx, host_->ScalePercent());
                 if (min.cy > 0) mmi->ptMinTrackSize.y = ScaleValue(min.cy, host_->ScalePercent());
             }
+            break;
+        case WM_SYSCOLORCHANGE:
+        case WM_SETTINGCHANGE:  // high contrast switched on or off while the window is open
+            if (host_) host_->SetContrast(ReadContrastTheme());
             break;
         case WM_DPICHANGED:
             OnDpiChanged(LOWORD(wParam), reinterpret_cast<RECT*>(lParam));

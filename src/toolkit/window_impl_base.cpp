@@ -76,6 +76,7 @@ HWND WindowImplBase::Create(HWND parent, const wchar_t* title, DWORD style, DWOR
     if (!LoadSkinModel(*package, GetSkinFile(), model, &lastError_)) return nullptr;
     host_ = std::make_unique<ControlHost>(model, package);
     host_->SetWindow(this);
+    host_->SetContrast(ReadContrastTheme());
     accessibleTree_ = std::make_shared<AccessibleTree>();
     accessibleTree_->host = host_.get();
 

@@ -168,6 +168,12 @@ bool CDlgUninstall::AllowSystemClose() {
 }
 
 LRESULT CDlgUninstall::MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    // Esc does what the close button does, as in a dialog: on the first view it asks.
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        OnCloseClicked();
+        handled = true;
+        return 0;
+    }
     if (msg == WM_CLOSE && wParam != kCloseFinished && wParam != kCloseCancelled && !AllowSystemClose()) {
         handled = true;
         return 0;

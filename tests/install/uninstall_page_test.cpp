@@ -191,7 +191,7 @@ protected:
         MapWindowPoints(page_->Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
         int seen = 0;
         for (long role : {ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_CHECKBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_TEXT,
-                          ROLE_SYSTEM_PROGRESSBAR}) {
+                          ROLE_SYSTEM_PROGRESSBAR, ROLE_SYSTEM_ALERT}) {
             for (const windowtest::AccessibleNode& node : page_->ReadAll(role)) {
                 const RECT& at = node.location;
                 if (!node.Shown() || at.right <= at.left || at.bottom <= at.top) continue;
@@ -203,6 +203,11 @@ protected:
             }
         }
         EXPECT_GT(seen, 2) << "no controls read";
+    }
+    // A screen reader can say what every control it can reach on the view shown is.
+    void ExpectEveryFocusableNamed(const char* view) {
+        for (const windowtest::TreeRow& row : page_->ShownTree())
+            EXPECT_FALSE((row.states & STATE_SYSTEM_FOCUSABLE) && row.name.empty()) << view << ": " << windowtest::Describe(row);
     }
     bool Shows(long role, const std::wstring& name, DWORD timeoutMs = 20000) {
         return page_->WaitFor(role, name, {}, timeoutMs);
@@ -288,7 +293,7 @@ TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) 
 
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
-    EXPECT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(kProductName) + L"已卸载"));
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_ALERT, std::wstring(kProductName) + L"已卸载")) << "the headline, announced";
     EXPECT_FALSE(page.Read(ROLE_SYSTEM_CHECKBUTTON, L"清理效果不明显")) << "the reasons were asked already";
     Screenshot(L"uninstall-done");
     EXPECT_TRUE(Removed());
@@ -305,6 +310,69 @@ TEST_F(UninstallPage, ConfirmedWithReasonsAndTextRemovesTheProductAndSendsThem) 
     const std::string log = Log();
     EXPECT_EQ(Count(log, "] log:uninstall feedback sent\r\n"), 1u) << log;
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+}
+
+// The confirmation view as a screen reader finds it: its texts and controls straight below
+// the window, in reading order, every focusable one named. Tab and Shift+Tab walk the
+// controls in that order (round), Space ticks, and Esc cancels as the close button does.
+TEST_F(UninstallPage, ScreenReaderAndKeyboardReachEveryControlInReadingOrder) {
+    InstallSilently(kPageInstaller);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    const std::wstring product = kProductName;
+    const long focusable = STATE_SYSTEM_FOCUSABLE;
+    const std::vector<std::wstring> reasons = {L"清理效果不明显", L"占用电脑资源过多", L"弹窗提醒太多",
+                                               L"已有其他清理软件", L"暂时用不到了"};
+    std::vector<windowtest::TreeRow> expected = {
+        {ROLE_SYSTEM_STATICTEXT, product + L" 卸载", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"确定要卸载" + product + L"吗？", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"卸载将删除程序文件、快捷方式和开机启动项，您的个人文件会保留。", 0},
+        {ROLE_SYSTEM_STATICTEXT, L"能告诉我们您卸载的原因吗？（选填）", 0}};
+    for (const std::wstring& reason : reasons) expected.push_back({ROLE_SYSTEM_CHECKBUTTON, reason, focusable});
+    for (const windowtest::TreeRow& row : std::vector<windowtest::TreeRow>{
+             {ROLE_SYSTEM_STATICTEXT, L"其他原因或建议：", 0},
+             {ROLE_SYSTEM_TEXT, kSuggestionBox, focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"取消", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"卸载", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"最小化", focusable},
+             {ROLE_SYSTEM_PUSHBUTTON, L"关闭", focusable}})
+        expected.push_back(row);
+    const std::vector<windowtest::TreeRow> seen = page.ShownTree();
+    EXPECT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(seen.size(), expected.size()); ++i)
+        EXPECT_TRUE(seen[i] == expected[i]) << "row " << i << ": seen " << windowtest::Describe(seen[i]) << ", expected "
+                                            << windowtest::Describe(expected[i]);
+    EXPECT_EQ(page.FocusedName(), L"卸载") << "the page opens with its uninstall button focused";
+
+    page.Foreground();
+    auto focusAfter = [&](bool shift) {
+        const std::wstring before = page.FocusedName();
+        if (shift) InstallerRun::Chord(VK_SHIFT, VK_TAB);
+        else InstallerRun::Press(VK_TAB);
+        std::wstring now = page.FocusedName();
+        for (int i = 0; i < 40 && now == before; ++i, Sleep(25)) now = page.FocusedName();
+        return now;
+    };
+    std::vector<std::wstring> order = reasons;
+    order.push_back(kSuggestionBox);
+    order.push_back(L"取消");
+    order.push_back(L"卸载");
+    std::vector<std::wstring> forward, backward;
+    for (std::size_t i = 0; i < order.size(); ++i) forward.push_back(focusAfter(false));
+    EXPECT_EQ(forward, order) << "from the uninstall button, Tab goes round to the first reason";
+    for (std::size_t i = 0; i < order.size(); ++i) backward.push_back(focusAfter(true));
+    std::vector<std::wstring> reversed(order.rbegin() + 1, order.rend());
+    reversed.push_back(order.back());
+    EXPECT_EQ(backward, reversed);
+    ASSERT_TRUE(page.Focus(ROLE_SYSTEM_CHECKBUTTON, reasons[1]));
+    InstallerRun::Press(VK_SPACE);
+    EXPECT_TRUE(page.WaitFor(ROLE_SYSTEM_CHECKBUTTON, reasons[1], [](const auto& node) { return node.Checked(); }));
+    Screenshot(L"uninstall-keyboard-focus");
+
+    InstallerRun::Press(VK_ESCAPE);
+    ExpectPageEnds();
+    EXPECT_TRUE(Installed()) << "Esc cancels: nothing was removed";
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 1602"));
 }
 
 // "取消" on the confirmation view: the page closes, nothing is removed, nothing is sent, and
@@ -344,6 +412,8 @@ TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons
     ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
     EXPECT_FALSE(page.Read(ROLE_SYSTEM_PUSHBUTTON, L"关闭")) << "no close button while working";
     Screenshot(L"uninstall-progress");
+    ExpectEveryFocusableNamed("progress view");
+    EXPECT_EQ(page.FocusedName(), std::wstring(L"正在卸载") + kProductName) << "the view's first text has the focus";
 
     page.Foreground();
     InstallerRun::Chord(VK_MENU, VK_F4);
@@ -356,6 +426,8 @@ TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons
 
     fs::remove(hold);
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    ExpectEveryFocusableNamed("completion view");
+    EXPECT_EQ(page.FocusedName(), L"完成");
     EXPECT_TRUE(Removed());
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"完成"));
     ExpectPageEnds();

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -189,6 +190,26 @@ const AccessibleNode* AccessibleTree::FindInside(long role, const AccessibleNode
     return nullptr;
 }
 
+std::vector<TreeRow> ShownRows(const AccessibleTree& tree) {
+    std::vector<TreeRow> rows;
+    const long kept = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_UNAVAILABLE;
+    for (std::size_t i = 1; i < tree.Nodes().size(); ++i) {
+        const AccessibleNode& node = tree.Nodes()[i];
+        if (node.Shown()) rows.push_back(TreeRow{node.role, node.name, node.states & kept});
+    }
+    return rows;
+}
+
+std::string Describe(const TreeRow& row) {
+    std::string name;
+    int size = WideCharToMultiByte(CP_UTF8, 0, row.name.c_str(), static_cast<int>(row.name.size()), nullptr, 0, nullptr, nullptr);
+    name.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, row.name.c_str(), static_cast<int>(row.name.size()), name.data(), size, nullptr, nullptr);
+    char flags[64];
+    snprintf(flags, sizeof flags, "role %ld states 0x%lx", row.role, row.states);
+    return std::string(flags) + " \"" + name + "\"";
+}
+
 // ---- InstallerRun
 
 InstallerRun::InstallerRun(const std::wstring& commandLine, DWORD timeoutMs)
@@ -288,6 +309,20 @@ std::vector<AccessibleNode> InstallerRun::ReadAll(long role) {
             found.back().object = nullptr;  // the tree releases it
         }
     return found;
+}
+
+std::wstring InstallerRun::FocusedName() {
+    if (!window_) return L"";
+    AccessibleTree tree(window_);
+    for (const AccessibleNode& node : tree.Nodes())
+        if (node.states & STATE_SYSTEM_FOCUSED) return node.name;
+    return L"";
+}
+
+std::vector<TreeRow> InstallerRun::ShownTree() {
+    if (!window_) return {};
+    AccessibleTree tree(window_);
+    return ShownRows(tree);
 }
 
 bool InstallerRun::SetPath(const std::wstring& text) {

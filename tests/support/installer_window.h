@@ -65,6 +65,20 @@ struct WindowOf {
     bool outlivesStartedProgram = false;
 };
 
+// One object of a tree as a row of a table: role, name and the states a user meets.
+struct TreeRow {
+    long role = 0;
+    std::wstring name;
+    long states = 0;  // focusable, checked, unavailable
+    bool operator==(const TreeRow& other) const {
+        return role == other.role && name == other.name && states == other.states;
+    }
+};
+// The shown objects below the client, in the order a screen reader walks them.
+std::vector<TreeRow> ShownRows(const AccessibleTree& tree);
+// A row as text, for failure messages.
+std::string Describe(const TreeRow& row);
+
 // An installer started by this test, run as its debugger (exit code and debug lines).
 class InstallerRun {
 public:
@@ -96,8 +110,12 @@ public:
     // Puts text into the path box (the window's one editable text).
     bool SetPath(const std::wstring& text);
     std::wstring PathText();
-    // The folder button: the unnamed push button that floats over the path box.
+    // The folder button: the push button that floats over the path box.
     bool PressFolderButton();
+    // The name of the object that has the focus, empty when none has.
+    std::wstring FocusedName();
+    // The shown objects below the client, fresh.
+    std::vector<TreeRow> ShownTree();
     // Every shown object of the role, fresh.
     std::vector<AccessibleNode> ReadAll(long role);
 

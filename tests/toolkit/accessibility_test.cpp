@@ -178,7 +178,6 @@ VARIANT Self() {
 }  // namespace
 
 TEST_F(AccessibilityTest, TreeWithRolesNamesStatesValuesAndLocations) {
-    ASSERT_GT(nodes_.size(), 20u);
     EXPECT_EQ(nodes_[0].role, ROLE_SYSTEM_CLIENT);
     EXPECT_EQ(nodes_[0].name, L"Toolkit demo");
 
@@ -200,29 +199,87 @@ TEST_F(AccessibilityTest, TreeWithRolesNamesStatesValuesAndLocations) {
     EXPECT_TRUE(licence->states & STATE_SYSTEM_CHECKED);
     EXPECT_EQ(licence->action, L"Uncheck");
 
-    // The path box: a text field whose value is its text.
-    bool pathBox = false;
-    for (const Node& n : nodes_)
-        if (n.role == ROLE_SYSTEM_TEXT && n.value == L"$global_install_path$") pathBox = true;
-    EXPECT_TRUE(pathBox);
+    // The path box: named by the skin, its text is its value.
+    Node* path = One(L"安装位置");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->role, ROLE_SYSTEM_TEXT);
+    EXPECT_EQ(path->value, L"$global_install_path$");
 
     // Buttons without text are named by their tooltip.
     ASSERT_NE(One(L"最小化"), nullptr);
     EXPECT_EQ(One(L"最小化")->role, ROLE_SYSTEM_PUSHBUTTON);
     ASSERT_NE(One(L"关闭"), nullptr);
+    ASSERT_NE(One(L"更改安装位置"), nullptr);
+    EXPECT_EQ(One(L"更改安装位置")->role, ROLE_SYSTEM_PUSHBUTTON);
 
     // The pages the tab does not show are there, and invisible.
     Node* start = One(L"立即体验");
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->states & STATE_SYSTEM_INVISIBLE);
-    bool progress = false;
-    for (const Node& n : nodes_)
-        if (n.role == ROLE_SYSTEM_PROGRESSBAR) {
-            progress = true;
-            EXPECT_EQ(n.value, L"0%");
-            EXPECT_TRUE(n.states & STATE_SYSTEM_INVISIBLE);
+    Node* progress = One(L"安装进度");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->role, ROLE_SYSTEM_PROGRESSBAR);
+    EXPECT_EQ(progress->value, L"0%");
+    EXPECT_TRUE(progress->states & STATE_SYSTEM_INVISIBLE);
+    Node* done = One(L"岚樾C盘清理大师安装完成");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->role, ROLE_SYSTEM_ALERT);
+}
+
+// The layouts, spacers and pictures that only arrange or decorate are looked through: every
+// object below the client means something, and every focusable one has a name. Parents,
+// siblings and hit-tests agree with the walk.
+TEST_F(AccessibilityTest, LeavesOutWhatCarriesNoMeaning) {
+    ASSERT_GT(nodes_.size(), 10u);
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        EXPECT_FALSE(n.name.empty() && (n.role == ROLE_SYSTEM_GROUPING || n.role == ROLE_SYSTEM_GRAPHIC ||
+                                        n.role == ROLE_SYSTEM_STATICTEXT))
+            << "an unnamed object of role " << n.role << " at index " << i;
+        if (n.states & STATE_SYSTEM_FOCUSABLE) {
+            EXPECT_FALSE(n.name.empty()) << "a focusable object without a name";
         }
-    EXPECT_TRUE(progress);
+    }
+    // The first view's controls hang straight below the client, in reading order.
+    std::vector<std::wstring> shown;
+    for (std::size_t i = 1; i < nodes_.size(); ++i)
+        if (!(nodes_[i].states & STATE_SYSTEM_INVISIBLE)) shown.push_back(nodes_[i].name);
+    const std::vector<std::wstring> expected = {L"快速安装", L"我已阅读并同意", L"《安装许可协议》", L"安装位置",
+                                                L"更改安装位置", L"开机自动启动岚樾C盘清理大师", L"创建开始菜单快捷方式",
+                                                L"最小化", L"关闭"};
+    EXPECT_EQ(shown, expected);
+
+    Node* install = One(L"快速安装");
+    ASSERT_NE(install, nullptr);
+    IDispatch* parent = nullptr;
+    ASSERT_EQ(install->object->get_accParent(&parent), S_OK);
+    IAccessible* parentAcc = nullptr;
+    parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&parentAcc));
+    parent->Release();
+    ASSERT_NE(parentAcc, nullptr);
+    EXPECT_EQ(Read(parentAcc).role, ROLE_SYSTEM_CLIENT) << "the layouts between are not its parents";
+    parentAcc->Release();
+
+    VARIANT next;
+    VariantInit(&next);
+    ASSERT_EQ(install->object->accNavigate(NAVDIR_NEXT, Self(), &next), S_OK);
+    ASSERT_EQ(next.vt, VT_DISPATCH);
+    IAccessible* nextAcc = nullptr;
+    next.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&nextAcc));
+    next.pdispVal->Release();
+    ASSERT_NE(nextAcc, nullptr);
+    EXPECT_EQ(Read(nextAcc).name, L"我已阅读并同意");
+    nextAcc->Release();
+
+    // A point on the first view's background names the client, not a picture or a layout.
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    VARIANT hit;
+    VariantInit(&hit);
+    ASSERT_EQ(root_->accHitTest(window.left + 20, window.top + 200, &hit), S_OK);
+    EXPECT_EQ(hit.vt, VT_I4);
+    EXPECT_EQ(hit.lVal, CHILDID_SELF);
+    VariantClear(&hit);
 }
 
 TEST_F(AccessibilityTest, DefaultActionsPressAndToggle) {
@@ -265,10 +322,22 @@ TEST_F(AccessibilityTest, FocusOptionAndProgressChangesRaiseWinEvents) {
         return saw(EVENT_OBJECT_STATECHANGE, [](const WinEvent& e) { return e.name == L"我已阅读并同意" && !(e.states & STATE_SYSTEM_CHECKED); });
     }));
 
+    // A view without a tab stop gives its first control the screen reader's focus.
     PostMessageW(hwnd_, kSelectPage, 1, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return saw(EVENT_OBJECT_FOCUS, [](const WinEvent& e) { return e.name == L"安装进度"; });
+    }));
     PostMessageW(hwnd_, kSetProgress, 42, 0);
     EXPECT_TRUE(PumpUntil([&] {
-        return saw(EVENT_OBJECT_VALUECHANGE, [](const WinEvent& e) { return e.value == L"42%"; });
+        return saw(EVENT_OBJECT_VALUECHANGE, [](const WinEvent& e) { return e.name == L"安装进度" && e.value == L"42%"; });
+    }));
+    // The completion view: its alert is announced, and its first tab stop takes the focus.
+    PostMessageW(hwnd_, kSelectPage, 2, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        return saw(EVENT_SYSTEM_ALERT, [](const WinEvent& e) { return e.name == L"岚樾C盘清理大师安装完成"; });
+    }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return saw(EVENT_OBJECT_FOCUS, [](const WinEvent& e) { return e.name == L"立即体验" && (e.states & STATE_SYSTEM_FOCUSED); });
     }));
     UnhookWinEvent(hook);
     g_events = nullptr;

@@ -3,6 +3,9 @@
 // which file, variant and cell was drawn. The frames are kept as PNGs under test-output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "skin_fixture.h"
 #include "toolkit/control_host.h"
 #include "toolkit/image_cache.h"
@@ -28,11 +31,11 @@ class Rendered {
 public:
     explicit Rendered(int scale) : Rendered(scale, FixtureBytes()) {}
     Rendered(int scale, const ZipBuilder& zip) : Rendered(scale, zip.Build()) {}
-    Rendered(int scale, const Bytes& bytes) : scale_(scale) {
+    Rendered(int scale, const Bytes& bytes, const char* layout = "Layout/Layout.xml") : scale_(scale) {
         std::wstring error;
         package_ = toolkit::SkinPackage::FromMemory(bytes.data(), bytes.size(), &error);
         toolkit::SkinModel model;
-        EXPECT_TRUE(toolkit::LoadSkinModel(*package_, "Layout/Layout.xml", model, &error));
+        EXPECT_TRUE(toolkit::LoadSkinModel(*package_, layout, model, &error));
         host_ = std::make_unique<toolkit::ControlHost>(model, package_);
         host_->SetDpi(scale * 96 / 100);
         host_->Layout(host_->ScaledWindowSize());
@@ -45,8 +48,8 @@ public:
         host_->Render(f.pixels.data(), f.size.cx, f.size.cy);
         return f;
     }
-    void Show(int page) {
-        static_cast<toolkit::TabLayout*>(host_->FindControl(L"TabMain"))->SelectItem(page, false);
+    void Show(int page, const wchar_t* tab = L"TabMain") {
+        static_cast<toolkit::TabLayout*>(host_->FindControl(tab))->SelectItem(page, false);
         host_->Layout(host_->ScaledWindowSize());
     }
     int px(int v) const { return toolkit::ScaleValue(v, scale_); }
@@ -322,6 +325,134 @@ TEST(Render, AnSvgPartDrawnAloneMatchesTheWholePicture) {
             }
             // Once the whole picture is drawn, its parts come from it.
             EXPECT_EQ(images.GetPart(file, scale, RECT{1, 1, 3, 3}), whole);
+        }
+    }
+}
+
+namespace {
+
+// The system colours of the two high-contrast themes people use most, as Windows sets them.
+toolkit::ContrastTheme BlackTheme() {
+    toolkit::ContrastTheme t;
+    t.on = true;
+    t.window = 0xFF000000;
+    t.windowText = 0xFFFFFFFF;
+    t.highlight = 0xFF1AEBFF;
+    t.highlightText = 0xFF000000;
+    t.buttonFace = 0xFF000000;
+    t.buttonText = 0xFFFFFFFF;
+    t.grayText = 0xFF3FF23F;
+    t.hotLight = 0xFFFFFF00;
+    return t;
+}
+
+toolkit::ContrastTheme WhiteTheme() {
+    toolkit::ContrastTheme t;
+    t.on = true;
+    t.window = 0xFFFFFFFF;
+    t.windowText = 0xFF000000;
+    t.highlight = 0xFF37006E;
+    t.highlightText = 0xFFFFFFFF;
+    t.buttonFace = 0xFFFFFFFF;
+    t.buttonText = 0xFF000000;
+    t.grayText = 0xFF600000;
+    t.hotLight = 0xFF00009F;
+    return t;
+}
+
+int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// How much of colour `ink` laid on `ground` p is (anti-aliased edges): 0 to 1, or -1 when p is
+// no such blend.
+double Coverage(std::uint32_t p, std::uint32_t ground, std::uint32_t ink) {
+    double coverage = -1;
+    for (int shift : {16, 8, 0}) {
+        int g = Channel(ground, shift), i = Channel(ink, shift), v = Channel(p, shift);
+        if (g == i) {
+            if (std::abs(v - g) > 2) return -1;
+            continue;
+        }
+        double c = static_cast<double>(v - g) / (i - g);
+        if (c < -0.02 || c > 1.02) return -1;
+        if (coverage >= 0 && std::abs(c - coverage) > 0.04) return -1;
+        coverage = c;
+    }
+    return coverage < 0 ? 0 : coverage;
+}
+
+// What a high-contrast user reads on one control: inside its rectangle only the theme's
+// colours and their anti-aliased blends on the window colour (icon buttons drawn over it
+// aside), and its text really there, in the text colour.
+void ExpectLegible(const Frame& f, const toolkit::Control& c, const std::vector<RECT>& icons,
+                   const toolkit::ContrastTheme& t, const std::string& where) {
+    RECT r = c.Pos();
+    const RECT frame{0, 0, f.size.cx, f.size.cy};
+    IntersectRect(&r, &r, &frame);
+    const std::uint32_t inks[] = {t.windowText, t.buttonText, t.hotLight, t.highlight, t.grayText};
+    int strange = 0, text = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) {
+            const POINT at{x, y};
+            if (std::any_of(icons.begin(), icons.end(), [&](const RECT& icon) { return PtInRect(&icon, at) != FALSE; }))
+                continue;
+            std::uint32_t p = f.At(x, y) | 0xFF000000u;
+            bool themed = std::any_of(std::begin(inks), std::end(inks), [&](std::uint32_t ink) { return Coverage(p, t.window, ink) >= 0; });
+            if (!themed) ++strange;
+            for (std::uint32_t ink : {t.windowText, t.buttonText, t.hotLight})
+                if (Coverage(p, t.window, ink) > 0.6) { ++text; break; }
+        }
+    const std::string name(c.Name().begin(), c.Name().end());
+    EXPECT_EQ(strange, 0) << where << ": colours of neither the theme nor its blends in " << name;
+    if (!c.Text().empty()) {
+        EXPECT_GT(text, 0) << where << ": no text drawn in " << name;
+    }
+}
+
+}  // namespace
+
+// In high contrast every view of the installer's and the uninstaller's skin draws on the
+// system's window colour, leaves out the pictures behind it, and shows its texts, buttons,
+// check boxes, path box and bar in the system colours, at 100 % and 200 %, in a black and a
+// white theme. The frames are kept as PNGs (hc-black-*, hc-white-*) to look at.
+TEST(Render, HighContrastDrawsEveryViewInTheSystemColours) {
+    const Bytes bytes = ShippedPackageAsBuilt();
+    ASSERT_FALSE(bytes.empty());
+    struct Skin {
+        const char* layout;
+        const wchar_t* tab;
+        std::vector<std::wstring> views;
+    } skins[] = {{"Layout/Layout.xml", L"TabMain", {L"init", L"install", L"complete"}},
+                 {"Layout/Uninstall.xml", L"TabUninstall", {L"uninstall-confirm", L"uninstall-progress", L"uninstall-done"}}};
+    for (const auto& [themeName, theme] : {std::pair{L"black", BlackTheme()}, std::pair{L"white", WhiteTheme()}}) {
+        for (const Skin& skin : skins) {
+            for (int scale : {100, 200}) {
+                Rendered r(scale, bytes, skin.layout);
+                r.host().SetContrast(theme);
+                if (auto* bar = dynamic_cast<toolkit::Progress*>(r.host().FindControl(L"ProgressInstall"))) bar->SetValue(40);
+                if (auto* bar = dynamic_cast<toolkit::Progress*>(r.host().FindControl(L"ProgressUninstall"))) bar->SetValue(40);
+                for (std::size_t page = 0; page < skin.views.size(); ++page) {
+                    r.Show(static_cast<int>(page), skin.tab);
+                    Frame f = r.Render();
+                    const std::wstring name = std::wstring(L"hc-") + themeName + L"-" + skin.views[page] + L"-" + std::to_wstring(scale);
+                    SavePng(f.pixels, f.size, name);
+                    const std::string where(name.begin(), name.end());
+                    for (POINT corner : {POINT{2, 2}, POINT{f.size.cx - 3, f.size.cy - 3}, POINT{r.px(5), r.px(150)}})
+                        EXPECT_EQ(Hex(f.At(corner.x, corner.y)), Hex(theme.window)) << where << ": the background picture is left out";
+                    std::vector<RECT> icons;
+                    for (toolkit::Control* c : r.host().FindControlsOfClass(L"Button"))
+                        if (c->IsShown() && c->Text().empty()) icons.push_back(c->Pos());
+                    int checked = 0;
+                    for (toolkit::Control* c : r.host().FindControlsOfClass(L"Control")) {
+                        bool textual = c->IsClass(L"Label") && !c->Text().empty();
+                        bool control = c->IsClass(L"Option") || c->IsClass(L"RichEdit") || c->IsClass(L"Progress") ||
+                                       (c->IsClass(L"Button") && !c->Text().empty());
+                        if (!c->IsShown() || !(textual || control)) continue;
+                        ExpectLegible(f, *c, icons, theme, where);
+                        ++checked;
+                    }
+                    EXPECT_GE(checked, 2) << where;
+                }
+            }
         }
     }
 }

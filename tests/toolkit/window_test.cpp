@@ -416,6 +416,39 @@ TEST_F(WindowTest, DpiAppliedToAllWindowsAndFollowedOnDpiChange) {
     EXPECT_EQ(Hex(Unpremultiply(pixels[200 * 1050 + 10])), Hex(0xFF102023u));  // the @175 variant (blue 35)
 }
 
+// High contrast switched on and off while the window is open: the system tells the window
+// with WM_SETTINGCHANGE (and WM_SYSCOLORCHANGE for new colours), and the next frame is drawn
+// in the system colours without the background picture, or in the skin's again. Wine always
+// reports high contrast off, so the test answers that question for this process; the colours
+// are the system's own.
+TEST_F(WindowTest, HighContrastSwitchesWhileOpen) {
+    auto pixelAt = [&](POINT at) {
+        std::vector<std::uint32_t> pixels;
+        SIZE size{};
+        EXPECT_TRUE(window_.RenderToBitmap(pixels, size));
+        return Unpremultiply(pixels[static_cast<std::size_t>(at.y) * size.cx + at.x]);
+    };
+    auto argb = [](int index) {
+        COLORREF c = GetSysColor(index);
+        return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (static_cast<std::uint32_t>(GetGValue(c)) << 8) |
+               GetBValue(c);
+    };
+    const POINT background{5, 150};
+    const RECT box = Find(L"EditInstallPath")->Pos();
+    EXPECT_EQ(Hex(pixelAt(background)), Hex(0xFF102030u)) << "the skin's background";
+
+    toolkit::OverrideHighContrast(true);
+    SendMessageW(hwnd_, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    EXPECT_EQ(Hex(pixelAt(background)), Hex(argb(COLOR_WINDOW))) << "the window colour, no picture";
+    EXPECT_EQ(Hex(pixelAt(POINT{box.left, box.top + 10})), Hex(argb(COLOR_WINDOWTEXT))) << "the path box's frame";
+    EXPECT_EQ(Hex(pixelAt(POINT{box.left + 5, box.top + 5})), Hex(argb(COLOR_WINDOW))) << "the path box's inside";
+
+    toolkit::OverrideHighContrast(false);
+    SendMessageW(hwnd_, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(Hex(pixelAt(background)), Hex(0xFF102030u)) << "the skin's background again";
+    toolkit::OverrideHighContrast(std::nullopt);
+}
+
 TEST_F(WindowTest, CentredOnTheWorkArea) {
     window_.CenterWindow();
     RECT rc{};

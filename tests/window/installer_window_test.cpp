@@ -23,12 +23,15 @@
 #include "installer_window.h"
 #include "screen_dpi.h"
 #include "test_files.h"
+#include "win_event_recorder.h"
 #include "window_test_paths.h"
 
 namespace fs = std::filesystem;
 using installtest::Narrow;
 using windowtest::AccessibleNode;
 using windowtest::InstallerRun;
+using windowtest::RecordedEvent;
+using windowtest::TreeRow;
 
 namespace {
 
@@ -38,10 +41,31 @@ const std::wstring kLicenceText = L"我已阅读并同意";
 const std::wstring kStartText = L"立即体验";
 const std::wstring kCloseName = L"关闭";
 const std::wstring kInvalidPath = L"安装路径非法，请重新修改！";
+const std::wstring kPathBoxName = L"安装位置";
+const std::wstring kProgressName = L"安装进度";
+const std::wstring kLicenceLinkText = L"《安装许可协议》";
+const std::wstring kFolderButtonName = L"更改安装位置";
+const std::wstring kAutostartText = L"开机自动启动岚樾C盘清理大师";
+const std::wstring kStartMenuText = L"创建开始菜单快捷方式";
+const std::wstring kCompletionAlert = L"岚樾C盘清理大师安装完成";
 
 bool Enabled(const AccessibleNode& node) { return node.Enabled(); }
 bool Disabled(const AccessibleNode& node) { return !node.Enabled(); }
 bool Checked(const AccessibleNode& node) { return node.Checked(); }
+
+void ExpectRows(const std::vector<TreeRow>& seen, const std::vector<TreeRow>& expected) {
+    EXPECT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < std::max(seen.size(), expected.size()); ++i)
+        EXPECT_TRUE(i < seen.size() && i < expected.size() && seen[i] == expected[i])
+            << "row " << i << ": seen " << (i < seen.size() ? windowtest::Describe(seen[i]) : "nothing") << ", expected "
+            << (i < expected.size() ? windowtest::Describe(expected[i]) : "nothing");
+}
+
+// A screen reader can say what every control it can reach is.
+void ExpectEveryFocusableNamed(InstallerRun& installer, const char* view) {
+    for (const TreeRow& row : installer.ShownTree())
+        EXPECT_FALSE((row.states & STATE_SYSTEM_FOCUSABLE) && row.name.empty()) << view << ": " << windowtest::Describe(row);
+}
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -81,7 +105,7 @@ protected:
     // Presses the install button and waits for the install view (or a box).
     void PressInstall() { ASSERT_TRUE(installer_->Press(ROLE_SYSTEM_PUSHBUTTON, kInstallText)); }
     bool WaitForInstallView(DWORD ms = 20000) {
-        return installer_->WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"", {}, ms);
+        return installer_->WaitFor(ROLE_SYSTEM_PROGRESSBAR, kProgressName, {}, ms);
     }
     bool WaitForCompletionView(DWORD ms = 60000) { return installer_->WaitFor(ROLE_SYSTEM_PUSHBUTTON, kStartText, {}, ms); }
     std::wstring Progress() {
@@ -161,6 +185,115 @@ TEST_F(InstallerWindow, ShowsTheFirstViewAndInstallsNothingUntilTheButton) {
     EXPECT_EQ(listener_.received(), 1);
 }
 
+// What a screen reader finds and hears: the first view's controls straight below the window,
+// in reading order, each with a name a person would say; on every view no focusable control
+// without a name. A view change takes the focus to the view's first control, the bar's moves
+// raise value changes, and the completion is announced.
+TEST_F(InstallerWindow, ScreenReaderFindsEveryControlNamedAndHearsEachChange) {
+    windowtest::WinEventRecorder events(L"CDlgInstall");
+    ASSERT_TRUE(events.Started());
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText));
+    const long focusable = STATE_SYSTEM_FOCUSABLE, checked = STATE_SYSTEM_CHECKED;
+    ExpectRows(installer.ShownTree(), {
+        {ROLE_SYSTEM_PUSHBUTTON, kInstallText, focusable},
+        {ROLE_SYSTEM_CHECKBUTTON, kLicenceText, focusable | checked},
+        {ROLE_SYSTEM_PUSHBUTTON, kLicenceLinkText, focusable},
+        {ROLE_SYSTEM_TEXT, kPathBoxName, focusable},
+        {ROLE_SYSTEM_PUSHBUTTON, kFolderButtonName, focusable},
+        {ROLE_SYSTEM_CHECKBUTTON, kAutostartText, focusable | checked},
+        {ROLE_SYSTEM_CHECKBUTTON, kStartMenuText, focusable | checked},
+        {ROLE_SYSTEM_PUSHBUTTON, L"最小化", focusable},
+        {ROLE_SYSTEM_PUSHBUTTON, kCloseName, focusable},
+    });
+    ExpectEveryFocusableNamed(installer, "first view");
+
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    ExpectEveryFocusableNamed(installer, "install view");
+    EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, [](const RecordedEvent& e) {
+        return e.role == ROLE_SYSTEM_PROGRESSBAR && e.name == kProgressName;
+    })) << "the install view's bar takes the focus";
+    EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, [](const RecordedEvent& e) {
+        return e.name == kProgressName && e.value == L"6%";
+    })) << "the bar's moves are told";
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_VALUECHANGE, [](const RecordedEvent& e) {
+        return e.name == kProgressName && e.value == L"100%";
+    }));
+    EXPECT_TRUE(events.WaitFor(EVENT_SYSTEM_ALERT, [](const RecordedEvent& e) {
+        return e.role == ROLE_SYSTEM_ALERT && e.name == kCompletionAlert;
+    })) << "the completion is announced";
+    EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, [](const RecordedEvent& e) {
+        return e.name == kStartText && (e.states & STATE_SYSTEM_FOCUSED);
+    })) << "the completion view's button takes the focus";
+    EXPECT_EQ(installer.FocusedName(), kStartText);
+    ExpectEveryFocusableNamed(installer, "completion view");
+    int last = -1;
+    for (const RecordedEvent& e : events.Events()) {
+        if (e.event != EVENT_OBJECT_VALUECHANGE || e.name != kProgressName) continue;
+        EXPECT_GE(_wtoi(e.value.c_str()), last) << "the bar told going back";
+        last = _wtoi(e.value.c_str());
+    }
+
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    ExpectEndedWith(platform::kExitOk);
+}
+
+// Tab and Shift+Tab walk every control of the first view in reading order (round), with the
+// focus mark drawn; Space and Enter press the focused control; Esc asks to close as the
+// close button does.
+TEST_F(InstallerWindow, KeyboardReachesEveryControlInReadingOrder) {
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText));
+    installer.Foreground();
+    auto focusAfter = [&](WORD key, bool shift) {
+        const std::wstring before = installer.FocusedName();
+        if (shift) InstallerRun::Chord(VK_SHIFT, key);
+        else InstallerRun::Press(key);
+        std::wstring now = installer.FocusedName();
+        for (int i = 0; i < 40 && now == before; ++i, Sleep(25)) now = installer.FocusedName();
+        return now;
+    };
+    const std::vector<std::wstring> order = {kInstallText, kLicenceText, kLicenceLinkText, kPathBoxName,
+                                             kFolderButtonName, kAutostartText, kStartMenuText};
+    std::vector<std::wstring> forward, backward;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        forward.push_back(focusAfter(VK_TAB, false));
+        if (forward.back() == kPathBoxName) {
+            EXPECT_FALSE(installer.Screenshot(L"keyboard-focus-100").empty());
+        }
+    }
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(focusAfter(VK_TAB, false), kInstallText) << "Tab goes round";
+    for (std::size_t i = 0; i < order.size(); ++i) backward.push_back(focusAfter(VK_TAB, true));
+    EXPECT_EQ(backward, std::vector<std::wstring>(order.rbegin(), order.rend()));
+
+    // Space toggles the focused check box; Enter presses the focused button.
+    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_CHECKBUTTON, kStartMenuText));
+    InstallerRun::Press(VK_SPACE);
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_CHECKBUTTON, kStartMenuText, [](const AccessibleNode& n) { return !n.Checked(); }));
+    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_PUSHBUTTON, kFolderButtonName));
+    InstallerRun::Press(VK_RETURN);
+    HWND picker = installer.WaitForFolderPicker();
+    ASSERT_NE(picker, nullptr) << "Enter on the folder button opens the picker";
+    PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    for (int i = 0; i < 100 && installer.WaitForFolderPicker(0); ++i) Sleep(20);
+
+    installer.Foreground();
+    InstallerRun::Press(VK_ESCAPE);
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDCANCEL);
+    EXPECT_TRUE(StillOnFirstView());
+    installer.Foreground();
+    InstallerRun::Press(VK_ESCAPE);
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
+    ExpectEndedWith(platform::kExitCancelledByUser);
+    EXPECT_TRUE(Probe().empty());
+}
+
 // Clearing the licence box disables the install button, which then does nothing even when
 // pressed; selecting it again with the keyboard enables it.
 TEST_F(InstallerWindow, LicenceConsentEnablesTheInstallButton) {
@@ -191,7 +324,7 @@ TEST_F(InstallerWindow, RefusesFoldersItCannotUseAndStays) {
     InstallerRun& installer = Start();
 
     installer.Foreground();
-    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_TEXT, installer.PathText()));
+    ASSERT_TRUE(installer.Focus(ROLE_SYSTEM_TEXT, kPathBoxName));
     InstallerRun::Chord(VK_CONTROL, 'A');
     InstallerRun::Type(L"relative\\folder");
     ASSERT_EQ(installer.PathText(), L"relative\\folder");
@@ -350,7 +483,7 @@ TEST_F(InstallerWindow, SlowInstallWaitsAtTwoStepsShortOfTheEnd) {
     PressInstall();
     ASSERT_TRUE(WaitForInstallView());
     // 49 ticks of 300 ms.
-    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PROGRESSBAR, L"", [](const AccessibleNode& n) { return n.value == L"98%"; },
+    ASSERT_TRUE(installer.WaitFor(ROLE_SYSTEM_PROGRESSBAR, kProgressName, [](const AccessibleNode& n) { return n.value == L"98%"; },
                                   40000));
     EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_STATICTEXT, L"安装中...  (98％)", {}, 2000));
     Sleep(1000);  // more ticks: the bar stays
@@ -441,8 +574,8 @@ TEST_F(InstallerWindow, PassiveInstallsWithoutAskingAndClosesItself) {
     }
 }
 
-// A passive window shows no box: a folder it cannot use ends the run with 5, too little
-// free space with 112 (disk full), each before any install event.
+// A passive window shows no box: a folder it cannot use (a relative one too) ends the run
+// with 5, too little free space with 112 (disk full), each before any install event.
 TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
     { std::ofstream(fs::path(folders_->root + L"\\a-file")) << "x"; }
     struct Case {
@@ -455,9 +588,17 @@ TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
     const Case cases[] = {
         {"a file where the folder should be", folders_->root + L"\\a-file", L"1", platform::kExitInstallFailed, invalid},
         {"a network folder", L"\\\\server\\share\\folder", L"1", platform::kExitInstallFailed, invalid},
+        {"a relative folder", L"relative\\folder", L"1", platform::kExitInstallFailed, invalid},
+        {"a folder relative to the drive's current folder", L"C:relative", L"1", platform::kExitInstallFailed, invalid},
         {"more space than any drive has", folders_->install, L"18446744073709551615", platform::kExitDiskFull,
          ui::NotEnoughSpaceText(18446744073709551615ull)},
     };
+    // The installer's current folder, which a relative folder would be taken from: one where
+    // an install could go.
+    const std::wstring current = folders_->root + L"\\current";
+    fs::create_directories(current);
+    const fs::path before = fs::current_path();
+    fs::current_path(current);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         env_.Set(L"WINDOW_TEST_NEED_BYTES", c.needBytes);
@@ -471,6 +612,8 @@ TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
         EXPECT_TRUE(Probe().empty()) << "no install event ran";
         installer_.reset();
     }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(current)) << "a folder was made relative to the current one";
     EXPECT_EQ(listener_.received(), 0);
 }
 
@@ -546,7 +689,10 @@ TEST_F(InstallerWindow, FolderPickerAddsTheProductFolder) {
         HWND picker = installer.WaitForFolderPicker();
         ASSERT_NE(picker, nullptr) << "the folder picker opens";
         InstallerRun::Choose(picker, c.chosen);
-        EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_TEXT, c.box, {}, 10000)) << Narrow(c.chosen) << " -> " << Narrow(installer.PathText());
+        const std::wstring box = c.box;
+        EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_TEXT, kPathBoxName, [&box](const AccessibleNode& n) { return n.value == box; },
+                                      10000))
+            << Narrow(c.chosen) << " -> " << Narrow(installer.PathText());
     }
 
     ASSERT_TRUE(installer.PressFolderButton());

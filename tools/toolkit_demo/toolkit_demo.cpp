@@ -1,8 +1,9 @@
 // The toolkit on its own: renders a skin package's three views at the five scales into PNG
-// files, or shows its window and reports each notification in the window title (which the
-// accessibility tests read from another process).
+// files (with "contrast", in the colours of Windows' High Contrast Black theme), or shows its
+// window and reports each notification in the window title (which the accessibility tests
+// read from another process).
 //
-//   toolkit_demo render <skin.zip> <output folder>
+//   toolkit_demo render <skin.zip> <output folder> [contrast]
 //   toolkit_demo show <skin.zip> [dpi]
 #include <windows.h>
 
@@ -62,7 +63,22 @@ bool PngEncoder(CLSID* clsid) {
     return false;
 }
 
-int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std::wstring& folder) {
+// The system colours of Windows' High Contrast Black theme.
+toolkit::ContrastTheme HighContrastBlack() {
+    toolkit::ContrastTheme t;
+    t.on = true;
+    t.window = 0xFF000000;
+    t.windowText = 0xFFFFFFFF;
+    t.highlight = 0xFF1AEBFF;
+    t.highlightText = 0xFF000000;
+    t.buttonFace = 0xFF000000;
+    t.buttonText = 0xFFFFFFFF;
+    t.grayText = 0xFF3FF23F;
+    t.hotLight = 0xFFFFFF00;
+    return t;
+}
+
+int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std::wstring& folder, bool contrast) {
     toolkit::SkinModel model;
     std::wstring error;
     if (!toolkit::LoadSkinModel(*package, "Layout/Layout.xml", model, &error)) {
@@ -76,6 +92,7 @@ int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std
     for (int scale : {100, 125, 150, 175, 200}) {
         toolkit::ControlHost host(model, package);
         host.SetDpi(scale * 96 / 100);
+        if (contrast) host.SetContrast(HighContrastBlack());
         for (int page = 0; page < 3; ++page) {
             static_cast<toolkit::TabLayout*>(host.FindControl(L"TabMain"))->SelectItem(page, false);
             SIZE size = host.ScaledWindowSize();
@@ -83,7 +100,7 @@ int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.cx) * size.cy);
             host.Render(pixels.data(), size.cx, size.cy);
             Gdiplus::Bitmap bmp(size.cx, size.cy, size.cx * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
-            std::wstring path = folder + L"\\" + views[page] + L"-" + std::to_wstring(scale) + L".png";
+            std::wstring path = folder + L"\\" + (contrast ? L"contrast-" : L"") + views[page] + L"-" + std::to_wstring(scale) + L".png";
             bmp.Save(path.c_str(), &png, nullptr);
             wprintf(L"%ls\n", path.c_str());
         }
@@ -112,7 +129,7 @@ int Show(int dpi) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fwprintf(stderr, L"usage: toolkit_demo render <skin.zip> <folder> | show <skin.zip> [dpi]\n");
+        fwprintf(stderr, L"usage: toolkit_demo render <skin.zip> <folder> [contrast] | show <skin.zip> [dpi]\n");
         return 2;
     }
     CoInitialize(nullptr);
@@ -129,7 +146,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!package) {
             fwprintf(stderr, L"skin package not loaded: %ls\n", error.c_str());
         } else if (std::wstring(argv[1]) == L"render" && argc >= 4) {
-            rc = Render(package, argv[3]);
+            rc = Render(package, argv[3], argc >= 5 && std::wstring(argv[4]) == L"contrast");
         } else if (std::wstring(argv[1]) == L"show") {
             toolkit::SetSkinPackage(package);
             rc = Show(argc >= 4 ? _wtoi(argv[3]) : 0);

@@ -16,11 +16,10 @@ local function record(event, names)
   out:close()
 end
 
+-- Looked at without opening it: a file this script holds open (the C runtime opens without
+-- delete sharing) cannot be removed by the test at that moment.
 local function held()
-  if not hold_path then return false end
-  local f = io.open(hold_path, "r")
-  if f then f:close() return true end
-  return false
+  return hold_path ~= nil and Lua_PathFileExists(hold_path)
 end
 
 function ORVSE_BeforeInstall()
