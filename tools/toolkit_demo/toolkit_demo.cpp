@@ -93,6 +93,8 @@ int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std
         toolkit::ControlHost host(model, package);
         host.SetDpi(scale * 96 / 100);
         if (contrast) host.SetContrast(HighContrastBlack());
+        // The installer fills the path box in from the script; a render shows a folder of that shape.
+        if (toolkit::Control* path = host.FindControl(L"EditInstallPath")) path->SetText(L"C:\\Program Files\\ZUZeved");
         for (int page = 0; page < 3; ++page) {
             static_cast<toolkit::TabLayout*>(host.FindControl(L"TabMain"))->SelectItem(page, false);
             SIZE size = host.ScaledWindowSize();
