@@ -10,7 +10,6 @@
 #include "platform/kt_base_log.h"
 #include "platform/run_outcome.h"
 #include "platform/run_policy.h"
-#include "script/install_journal.h"
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
 #include "uninstall/uninstall_events.h"
@@ -75,8 +74,6 @@ int RunUninstaller(HINSTANCE) {
     platform::SetUnattended(switches.unattended);
     platform::SetNoNetwork(switches.noNetwork);
 
-    // An install into this folder that a kill cut short is put back before the scripts are read.
-    if (switches.installFolder.empty()) script::RecoverInstallJournal(std::wstring(), OwnFolder());
     if (switches.installFolder.empty()) return StartCopy(switches);
 
     WaitForStarter(switches.waitFor, kStarterEndMs);

@@ -719,20 +719,25 @@ std::wstring DamagedCopy(const std::wstring& installer, const std::wstring& copy
 }
 
 // An upgrade from version A to version B that is killed at each kind of step of its
-// journal, or fails (a damaged payload, a script error), leaves version A as it was: files
-// with their contents (a file of A held open during the upgrade and a file of the user's
-// among them), registry, the service and its state; a killed one is put back by the next
-// installer that starts, before it does anything else. A kill during the commit leaves
-// version B (it was in place). Version B installs cleanly afterwards.
+// journal, or fails (a damaged payload, a script error, Abort answered to a file that cannot
+// be deleted), leaves version A as it was: files with their contents (a file of A held open
+// during the upgrade and a file of the user's among them), registry, the service and its
+// state; a killed one is put back by the next installer that starts, before it does
+// anything else, or by the product's uninstaller, which leaves nothing of either version
+// behind. A kill during the commit leaves version B (it was in place). Version B installs
+// cleanly afterwards.
 TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     InstallRun run(L"upgrade");
     const std::wstring& folder = run.folders.install;
     const std::wstring backup = folder + L".backup";
+    // The earlier product's desktop link, which the install deletes (after the registry).
+    const std::wstring oldLink = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\DOVIzizodaRiva.lnk";
     snapshot::SettleFirstUse();
     auto a = run.Install(kInstaller);
     ASSERT_EQ(a.exitCode, static_cast<DWORD>(platform::kExitOk));
     ASSERT_TRUE(WaitForShellExtensions());
     { std::ofstream(fs::path(folder + L"\\the user's notes.txt"), std::ios::binary) << "the user's own"; }
+    { std::ofstream(fs::path(oldLink), std::ios::binary) << "the earlier product's link"; }
     const snapshot::Snapshot snapshotA = InstallSnapshot(run);
     const auto filesA = ReadTree(folder);
     const DWORD serviceStateA = ServiceState();
@@ -744,37 +749,48 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
         std::wstring installer;
         std::wstring killAt;      // empty: the run fails on its own
         DWORD exitCode;           // of a run that fails on its own
-        const wchar_t* heldFile;  // a file of A held open during the upgrade
+        std::wstring heldFile;    // a file held open during the upgrade
         DWORD sharing;
+        bool answersAbort = false;  // a silent run that shows its boxes, answered with Abort
     };
     const std::wstring damaged = DamagedCopy(kUpgradeInstaller, run.folders.temp + L"\\upgrade_damaged.exe");
     ASSERT_FALSE(damaged.empty());
     const Case cases[] = {
-        {"killed at the start of the extraction", kUpgradeInstaller, L"UnCompress App.7z to", 0, nullptr, 0},
+        {"killed at the start of the extraction", kUpgradeInstaller, L"UnCompress App.7z to", 0, L"", 0},
         // Held without delete sharing, it can be neither set aside nor overwritten.
-        {"killed in the middle of the extraction", kUpgradeInstaller, L"  创建文件出错:32", 0, L"readme.txt",
+        {"killed in the middle of the extraction", kUpgradeInstaller, L"  创建文件出错:32", 0, folder + L"\\readme.txt",
          FILE_SHARE_READ},
         // Held as a loaded library is: it is renamed into the backup and back.
-        {"killed after the registry", kUpgradeInstaller, L"ORVSE_OnInstall_8", 0, L"func_helper.dll",
+        {"killed after the registry", kUpgradeInstaller, L"ORVSE_OnInstall_8", 0, folder + L"\\func_helper.dll",
          FILE_SHARE_READ | FILE_SHARE_DELETE},
-        {"killed before the report", kUpgradeInstaller, L"start install report info", 0, nullptr, 0},
-        {"a damaged block of the payload", damaged, L"", platform::kExitInstallFailed, L"ZUZeved.exe",
+        {"killed before the report", kUpgradeInstaller, L"start install report info", 0, L"", 0},
+        {"a damaged block of the payload", damaged, L"", platform::kExitInstallFailed, folder + L"\\ZUZeved.exe",
          FILE_SHARE_READ | FILE_SHARE_DELETE},
-        {"a script error after the registry", kUpgradeScriptError, L"", platform::kExitScriptError, nullptr, 0},
+        {"a script error after the registry", kUpgradeScriptError, L"", platform::kExitScriptError, L"", 0},
+        // Held without delete sharing, the earlier product's link can be neither set aside
+        // nor deleted: the deletion's box asks, and Abort ends the run.
+        {"Abort answered to a file that cannot be deleted", kUpgradeInstaller, L"", platform::kExitAbortedByUser,
+         oldLink, FILE_SHARE_READ, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::UniqueHandle held;
-        if (c.heldFile) {
-            held.reset(CreateFileW((folder + L"\\" + c.heldFile).c_str(), GENERIC_READ, c.sharing, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
+        if (!c.heldFile.empty()) {
+            held.reset(CreateFileW(c.heldFile.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(held);
         }
         debugrun::ProcessResult upgrade;
         {
             ScopedEnvironment env;
             run.SetEnvironment(env, run.folders.temp);
-            upgrade = debugrun::RunAndCapture(run.Command(c.installer, L"/Unattended"), 180000, c.killAt);
+            if (c.answersAbort) {
+                auto answered = testsupport::RunAnsweringBox(run.Command(c.installer), L"提示", 180000, IDABORT);
+                EXPECT_NE(answered.boxText.find(L"无法删除\"" + c.heldFile + L"\""), std::wstring::npos)
+                    << Narrow(answered.boxText);
+                upgrade = answered.process;
+            } else {
+                upgrade = debugrun::RunAndCapture(run.Command(c.installer, L"/Unattended"), 180000, c.killAt);
+            }
         }
         held.reset();
         if (!c.killAt.empty()) {
@@ -797,6 +813,36 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
         EXPECT_EQ(ServiceState(), serviceStateA);
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
     }
+
+    // Killed after its Uninstall.exe is in place, then uninstalled with that program: the
+    // uninstaller puts version A back first (in its private copy, once the program in the
+    // install folder has ended), then removes it. Nothing of version B is left, and nothing
+    // waits for the restart.
+    const std::string putBack = "did not complete: putting back what it changed";
+    const size_t putBackBefore = Occurrences(TodaysLog(run.folders.temp), putBack);
+    ASSERT_FALSE(testsupport::DeletedAtRestart(backup));
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        auto upgrade = debugrun::RunAndCapture(run.Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                               L"ORVSE_OnInstall_8");
+        ASSERT_TRUE(upgrade.killed);
+        ASSERT_NE(testsupport::ReadWholeFile(folder + L"\\Uninstall.exe"), filesA.at(L"Uninstall.exe"))
+            << "the Uninstall.exe of version B is in place";
+        auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+        EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    }
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_EQ(Occurrences(log, putBack), putBackBefore + 1) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left";
+    EXPECT_FALSE(testsupport::DeletedAtRestart(backup)) << "the backup folder waits for the restart";
+    EXPECT_FALSE(fs::exists(folder + L"\\Uninstall.exe"));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_FALSE(ServiceInstalled());
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + L"\\the user's notes.txt"), "the user's own");
+    ASSERT_EQ(run.Install(kInstaller).exitCode, static_cast<DWORD>(platform::kExitOk));
 
     // Killed while it commits: version B was in place, and the next run finishes the commit.
     {
