@@ -599,8 +599,9 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
 // The snapshot as an install over another may change it and still equal a clean install:
 // times of last write are left out (sizes stay), and so is the test's own temporary and
 // Windows folder and the list of deletions at the next restart.
-snapshot::Snapshot InstallSnapshot(const InstallRun& run) {
+snapshot::Snapshot InstallSnapshot(const InstallRun& run, const std::wstring& drive = L"C:\\") {
     snapshot::Options options;
+    options.drive = drive;
     options.skipFolders = {run.folders.temp, run.folders.windir};
     options.skipKeys = {
         L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
@@ -868,6 +869,76 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     EXPECT_EQ(ReadTree(folder)[L"readme.txt"], testsupport::ReadWholeFile(testsupport::BesideTestProgram(L"payload-upgrade\\readme.txt")));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ZUZeved\\SinceB", L"Feature"), std::wstring(L"on"));
     EXPECT_TRUE(ServiceInstalled());
+}
+
+// An upgrade on a drive that fills up during its extraction (a small tmpfs the runner maps;
+// a filler file leaves 1.5 MB, less than version B needs besides version A, which stays on
+// the drive in the backup folder): it ends with the disk-full code and leaves version A as it
+// was, on that drive and on C: (files with their contents, a file of the user's among them),
+// in the registry and its service. With the room again, version B installs cleanly.
+TEST_F(InterruptedUpgrade, OnAFullDriveLeavesVersionAWholeAndVersionBInstallsAfterwards) {
+    const std::wstring drive = Env(L"INSTALL_TEST_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "run through with_small_drive.sh";
+    InstallRun run(L"upgradefull");
+    const std::wstring base = drive + L"\\product";
+    const std::wstring folder = base + L"\\install";
+    const std::wstring backup = folder + L".backup";
+    const std::wstring inFolder = L"\"-path=" + folder + L"\" /Unattended";
+    snapshot::SettleFirstUse();
+    auto a = run.Install(kInstaller, inFolder);
+    ASSERT_EQ(a.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ASSERT_TRUE(WaitForShellExtensions());
+    { std::ofstream(fs::path(folder + L"\\the user's notes.txt"), std::ios::binary) << "the user's own"; }
+    const snapshot::Snapshot snapshotA = InstallSnapshot(run);
+    const snapshot::Snapshot driveA = InstallSnapshot(run, drive + L"\\");
+    const auto filesA = ReadTree(folder);
+    const DWORD serviceStateA = ServiceState();
+    ASSERT_TRUE(ServiceInstalled());
+
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &available, &total, &free));
+    const ULONGLONG room = 1536 * 1024;
+    ASSERT_GT(available.QuadPart, room + 7 * 1024 * 1024) << "the drive is too small for version B";
+    const std::wstring filler = drive + L"\\filler.bin";
+    {
+        std::ofstream out(fs::path(filler), std::ios::binary);
+        std::string block(1024 * 1024, 'f');
+        for (ULONGLONG left = available.QuadPart - room; left > 0;) {
+            size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
+            out.write(block.data(), static_cast<std::streamsize>(piece));
+            left -= piece;
+        }
+        ASSERT_TRUE(out.good());
+    }
+
+    auto full = run.Install(kUpgradeInstaller, inFolder);
+    ASSERT_TRUE(full.started);
+    EXPECT_FALSE(full.timedOut);
+    EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitDiskFull));
+    EXPECT_TRUE(HasLineStarting(full, L"ky Fun:Extract7zToFolder, Description:entry " + folder));
+    EXPECT_TRUE(debugrun::HasLine(full, L"ky install journal: rolled back"));
+    fs::remove(filler);
+    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left";
+    EXPECT_TRUE(WaitForShellExtensions());
+    EXPECT_TRUE(ReadTree(folder) == filesA) << "the install folder differs from version A's";
+    auto difference = snapshot::Difference(snapshotA, InstallSnapshot(run));
+    EXPECT_TRUE(difference.empty()) << Joined(difference);
+    difference = snapshot::Difference(driveA, InstallSnapshot(run, drive + L"\\"));
+    EXPECT_TRUE(difference.empty()) << Joined(difference);
+    EXPECT_EQ(ServiceState(), serviceStateA);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
+
+    auto b = run.Install(kUpgradeInstaller, inFolder);
+    EXPECT_EQ(b.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(debugrun::HasLine(b, L"ky install journal: committed"));
+    EXPECT_FALSE(fs::exists(backup));
+    auto filesB = ReadTree(folder);
+    EXPECT_EQ(filesB[L"docs\\only-in-b.txt"], "Only version B has this file.\r\n");
+    EXPECT_EQ(filesB[L"the user's notes.txt"], "the user's own");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.49"));
+    RemoveProductTraces();
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 }  // namespace
