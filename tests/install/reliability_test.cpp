@@ -392,6 +392,8 @@ TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstal
     EXPECT_TRUE(FilesHolding(temp, marker).empty()) << "the file in the way is set aside in the backup, not here";
     const std::wstring backup = folder + L".backup";
     EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup)) << "the backup folder is left";
+    for (const std::wstring& copy : FilesHolding(backup, marker))
+        EXPECT_TRUE(testsupport::DeletedAtRestart(copy)) << "the held copy is left for ever: " << Narrow(copy);
     const std::wstring desktopLink = desktop + L"\\" + kProductName + L".lnk";
     EXPECT_TRUE(SamePath(LinkTargetByItemList(desktopLink), folder + L"\\" + kMainExe)) << Narrow(desktopLink);
 
@@ -817,11 +819,10 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
 
     // Killed after its Uninstall.exe is in place, then uninstalled with that program: the
     // uninstaller puts version A back first (in its private copy, once the program in the
-    // install folder has ended), then removes it. Nothing of version B is left, and nothing
-    // waits for the restart.
+    // install folder has ended), then removes it. Nothing of version B is left, not even for
+    // the restart.
     const std::string putBack = "did not complete: putting back what it changed";
     const size_t putBackBefore = Occurrences(TodaysLog(run.folders.temp), putBack);
-    ASSERT_FALSE(testsupport::DeletedAtRestart(backup));
     {
         ScopedEnvironment env;
         run.SetEnvironment(env, run.folders.temp);
@@ -837,8 +838,7 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     std::string log = TodaysLog(run.folders.temp);
     EXPECT_EQ(Occurrences(log, putBack), putBackBefore + 1) << log;
     EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
-    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left";
-    EXPECT_FALSE(testsupport::DeletedAtRestart(backup)) << "the backup folder waits for the restart";
+    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left for the restart";
     EXPECT_FALSE(fs::exists(folder + L"\\Uninstall.exe"));
     EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
     EXPECT_FALSE(ServiceInstalled());
@@ -869,6 +869,23 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     EXPECT_EQ(ReadTree(folder)[L"readme.txt"], testsupport::ReadWholeFile(testsupport::BesideTestProgram(L"payload-upgrade\\readme.txt")));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ZUZeved\\SinceB", L"Feature"), std::wstring(L"on"));
     EXPECT_TRUE(ServiceInstalled());
+
+    // Once more over a library of the product that a program holds loaded (as Explorer holds
+    // a shell extension): it can be renamed into the backup but not deleted, so the commit
+    // leaves it and the backup folder to the next restart, and the run ends saying so.
+    HMODULE loaded = LoadLibraryExW((folder + L"\\func_helper.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_TRUE(loaded);
+    auto over = run.Install(kUpgradeInstaller, L"/Unattended");
+    EXPECT_EQ(over.exitCode, static_cast<DWORD>(platform::kExitRestartRequired));
+    EXPECT_TRUE(debugrun::HasLine(over, L"ky install journal: committed"));
+    std::vector<std::wstring> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(backup, error)) left.push_back(entry.path().wstring());
+    EXPECT_EQ(left.size(), 1u) << "only the loaded library stays in the backup";
+    for (const std::wstring& file : left) EXPECT_TRUE(testsupport::DeletedAtRestart(file)) << Narrow(file);
+    EXPECT_TRUE(testsupport::DeletedAtRestart(backup));
+    FreeLibrary(loaded);
+    fs::remove_all(backup, error);
 }
 
 // An upgrade on a drive that fills up during its extraction (a small tmpfs the runner maps;
