@@ -10,6 +10,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/run_outcome.h"
 #include "platform/run_policy.h"
+#include "script/install_journal.h"
 #include "uninstall/private_copy.h"
 #include "uninstall/uninstall_exit_codes.h"
 #include "uninstall/uninstall_events.h"
@@ -33,7 +34,11 @@ bool StartLog(const UninstallSwitches& switches) {
 // hands the work to a private copy and ends, so that its own file can be deleted.
 int StartCopy(const UninstallSwitches& switches) {
     const std::wstring folder = OwnFolder();
-    if (LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded) {
+    // The private copy puts back an install that a kill cut short; one cut short between
+    // setting a script aside and writing its new one is put back here, or nothing starts.
+    if (LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded &&
+        (!script::RecoverInstallJournal(std::wstring(), folder) ||
+         LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded)) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
     }

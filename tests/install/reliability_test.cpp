@@ -210,6 +210,18 @@ std::vector<std::wstring> DriveEntries(const std::wstring& drive) {
     return entries;
 }
 
+// A file of bytes that takes a drive's room (written in 1 MB pieces); false when it cannot.
+bool WriteFiller(const std::wstring& path, ULONGLONG bytes) {
+    std::ofstream out(fs::path(path), std::ios::binary);
+    const std::string block(1024 * 1024, 'f');
+    for (ULONGLONG left = bytes; left > 0;) {
+        size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
+        out.write(block.data(), static_cast<std::streamsize>(piece));
+        left -= piece;
+    }
+    return out.good();
+}
+
 using HostileCommandLine = ProductTest;
 using NonAsciiFolder = ProductTest;
 using NonAsciiTemporaryFolder = ProductTest;
@@ -551,17 +563,7 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
     const std::wstring base = drive + L"\\product";
     const std::wstring folder = base + L"\\install";
     const std::wstring filler = drive + L"\\filler.bin";
-    {
-        std::ofstream out(fs::path(filler), std::ios::binary);
-        std::string block(1024 * 1024, 'f');
-        ULONGLONG left = available.QuadPart - room;
-        while (left > 0) {
-            size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
-            out.write(block.data(), static_cast<std::streamsize>(piece));
-            left -= piece;
-        }
-        ASSERT_TRUE(out.good());
-    }
+    ASSERT_TRUE(WriteFiller(filler, available.QuadPart - room));
 
     const std::wstring userFile = base + L"\\the user's.txt";
     for (bool baseBefore : {false, true}) {
@@ -845,6 +847,33 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     EXPECT_EQ(testsupport::ReadWholeFile(folder + L"\\the user's notes.txt"), "the user's own");
     ASSERT_EQ(run.Install(kInstaller).exitCode, static_cast<DWORD>(platform::kExitOk));
 
+    // Killed where a script of the uninstaller is set aside and its new one not yet written
+    // (made here by deleting the new one): the Uninstall.exe in the folder cannot load its
+    // scripts until the install is put back, so it puts it back itself, and the uninstall
+    // completes. Its own program, still running, is renamed into the backup, which goes at
+    // the next restart.
+    const size_t finishedBefore = Occurrences(TodaysLog(run.folders.temp), "uninstall finished: exit code 0");
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        auto upgrade = debugrun::RunAndCapture(run.Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                               L"ORVSE_OnInstall_8");
+        ASSERT_TRUE(upgrade.killed);
+        ASSERT_TRUE(fs::remove(folder + L"\\Uninst.dar1"));
+        auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+        EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    }
+    log = TodaysLog(run.folders.temp);
+    EXPECT_EQ(Occurrences(log, putBack), putBackBefore + 2) << log;
+    EXPECT_EQ(Occurrences(log, "uninstall finished: exit code 0"), finishedBefore + 1) << log;
+    EXPECT_FALSE(fs::exists(folder + L"\\Uninstall.exe"));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup));
+    std::error_code removed;
+    fs::remove_all(backup, removed);
+    ASSERT_EQ(run.Install(kInstaller).exitCode, static_cast<DWORD>(platform::kExitOk));
+
     // Killed while it commits: version B was in place, and the next run finishes the commit.
     {
         ScopedEnvironment env;
@@ -917,16 +946,7 @@ TEST_F(InterruptedUpgrade, OnAFullDriveLeavesVersionAWholeAndVersionBInstallsAft
     const ULONGLONG room = 1536 * 1024;
     ASSERT_GT(available.QuadPart, room + 7 * 1024 * 1024) << "the drive is too small for version B";
     const std::wstring filler = drive + L"\\filler.bin";
-    {
-        std::ofstream out(fs::path(filler), std::ios::binary);
-        std::string block(1024 * 1024, 'f');
-        for (ULONGLONG left = available.QuadPart - room; left > 0;) {
-            size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
-            out.write(block.data(), static_cast<std::streamsize>(piece));
-            left -= piece;
-        }
-        ASSERT_TRUE(out.good());
-    }
+    ASSERT_TRUE(WriteFiller(filler, available.QuadPart - room));
 
     auto full = run.Install(kUpgradeInstaller, inFolder);
     ASSERT_TRUE(full.started);
