@@ -175,10 +175,8 @@ void UndoRegistration(const Record& r) {
 
 // The install's programs (ended by the install script and perhaps started again by it) are
 // running from the install folder: they hold its files, and are ended before those go back.
-// This process is not among them, even when it runs from there (an uninstaller).
 void EndProgramsIn(const std::wstring& folder) {
     platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& entry) {
-        if (entry.th32ProcessID == GetCurrentProcessId()) return true;
         platform::UniqueHandle process(
             OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (!process) return true;
