@@ -12,6 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
+#include "platform/no_follow_delete.h"
 #include "platform/process_list.h"
 #include "platform/run_outcome.h"
 #include "platform/text.h"
@@ -302,21 +303,22 @@ UndoSummary UndoRecords(const std::vector<Record>& records, const std::wstring& 
 }
 
 void DeleteTreeOrAtRestart(const std::wstring& folder) {
-    platform::ForEachDirectoryEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring path = folder + L"\\" + entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            DeleteTreeOrAtRestart(path);
-            return;
-        }
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            RemoveDirectoryW(path.c_str());  // a link goes as a link
-            return;
-        }
-        if (!DeleteMadeFile(path) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    // The platform's link-safe walk: a link the backup holds (one that was in the install
+    // folder) goes as a link, and nothing it names is touched.
+    std::vector<std::wstring> folders;  // innermost first, as the walk removes them
+    platform::TreeDeletionEvents events;
+    events.removingFolder = [&](const std::wstring& path) { folders.push_back(path); };
+    events.fileNotDeleted = [](const std::wstring& file, DWORD) {
+        if (MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
             platform::NoteRestartRequired();  // a file still held open: the restart completes the install
-    });
-    if (!RemoveDirectoryW(folder.c_str()) && MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-        platform::NoteRestartRequired();
+    };
+    if (!platform::DeleteTreeNoFollow(folder, events)) return;
+    // A folder that still holds a file goes at the restart too, after the file (the restart
+    // takes its deletions in the order they were asked for).
+    for (const std::wstring& path : folders) {
+        if (Exists(path) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            platform::NoteRestartRequired();
+    }
 }
 
 }  // namespace script

@@ -10,6 +10,7 @@
 #include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "script/install_journal.h"
 #include "script/orv_script_engine.h"
 #include "uninstaller/install_folder_check.h"
 #include "uninstaller/private_copy.h"
@@ -116,6 +117,9 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
         TellAnotherUninstallRuns(headless);
         return kExitAnotherUninstallRuns;
     }
+    // An install into the folder that a kill cut short is put back first. Here, in the private
+    // copy once its starter has ended: that may be the cut-short install's Uninstall.exe.
+    script::RecoverInstallJournal(std::wstring(), switches.installFolder);
     engine.SetGlobalBoolean("global_ss_uninstall", headless);
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 

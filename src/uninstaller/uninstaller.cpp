@@ -34,7 +34,11 @@ bool StartLog(const UninstallSwitches& switches) {
 // hands the work to a private copy and ends, so that its own file can be deleted.
 int StartCopy(const UninstallSwitches& switches) {
     const std::wstring folder = OwnFolder();
-    if (LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded) {
+    // The private copy puts back an install that a kill cut short; one cut short between
+    // setting a script aside and writing its new one is put back here, or nothing starts.
+    if (LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded &&
+        (!script::RecoverInstallJournal(std::wstring(), folder) ||
+         LoadUninstallScripts(folder, nullptr) != ScriptsLoad::kLoaded)) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
     }
@@ -75,8 +79,6 @@ int RunUninstaller(HINSTANCE) {
     platform::SetUnattended(switches.unattended);
     platform::SetNoNetwork(switches.noNetwork);
 
-    // An install into this folder that a kill cut short is put back before the scripts are read.
-    if (switches.installFolder.empty()) script::RecoverInstallJournal(std::wstring(), OwnFolder());
     if (switches.installFolder.empty()) return StartCopy(switches);
 
     WaitForStarter(switches.waitFor, kStarterEndMs);

@@ -210,6 +210,18 @@ std::vector<std::wstring> DriveEntries(const std::wstring& drive) {
     return entries;
 }
 
+// A file of bytes that takes a drive's room (written in 1 MB pieces); false when it cannot.
+bool WriteFiller(const std::wstring& path, ULONGLONG bytes) {
+    std::ofstream out(fs::path(path), std::ios::binary);
+    const std::string block(1024 * 1024, 'f');
+    for (ULONGLONG left = bytes; left > 0;) {
+        size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
+        out.write(block.data(), static_cast<std::streamsize>(piece));
+        left -= piece;
+    }
+    return out.good();
+}
+
 using HostileCommandLine = ProductTest;
 using NonAsciiFolder = ProductTest;
 using NonAsciiTemporaryFolder = ProductTest;
@@ -392,6 +404,8 @@ TEST_F(NonAsciiTemporaryFolder, AndProfileFoldersWorkForTheInstallAndTheUninstal
     EXPECT_TRUE(FilesHolding(temp, marker).empty()) << "the file in the way is set aside in the backup, not here";
     const std::wstring backup = folder + L".backup";
     EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup)) << "the backup folder is left";
+    for (const std::wstring& copy : FilesHolding(backup, marker))
+        EXPECT_TRUE(testsupport::DeletedAtRestart(copy)) << "the held copy is left for ever: " << Narrow(copy);
     const std::wstring desktopLink = desktop + L"\\" + kProductName + L".lnk";
     EXPECT_TRUE(SamePath(LinkTargetByItemList(desktopLink), folder + L"\\" + kMainExe)) << Narrow(desktopLink);
 
@@ -549,17 +563,7 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
     const std::wstring base = drive + L"\\product";
     const std::wstring folder = base + L"\\install";
     const std::wstring filler = drive + L"\\filler.bin";
-    {
-        std::ofstream out(fs::path(filler), std::ios::binary);
-        std::string block(1024 * 1024, 'f');
-        ULONGLONG left = available.QuadPart - room;
-        while (left > 0) {
-            size_t piece = static_cast<size_t>(std::min<ULONGLONG>(left, block.size()));
-            out.write(block.data(), static_cast<std::streamsize>(piece));
-            left -= piece;
-        }
-        ASSERT_TRUE(out.good());
-    }
+    ASSERT_TRUE(WriteFiller(filler, available.QuadPart - room));
 
     const std::wstring userFile = base + L"\\the user's.txt";
     for (bool baseBefore : {false, true}) {
@@ -599,8 +603,9 @@ TEST_F(DiskFull, EndsWithTheInstallFailedCodeAndTheNextInstallCompletes) {
 // The snapshot as an install over another may change it and still equal a clean install:
 // times of last write are left out (sizes stay), and so is the test's own temporary and
 // Windows folder and the list of deletions at the next restart.
-snapshot::Snapshot InstallSnapshot(const InstallRun& run) {
+snapshot::Snapshot InstallSnapshot(const InstallRun& run, const std::wstring& drive = L"C:\\") {
     snapshot::Options options;
+    options.drive = drive;
     options.skipFolders = {run.folders.temp, run.folders.windir};
     options.skipKeys = {
         L"HKLM\\System\\ControlSet001\\Control\\Session Manager\\\\\"PendingFileRenameOperations\"",
@@ -719,20 +724,25 @@ std::wstring DamagedCopy(const std::wstring& installer, const std::wstring& copy
 }
 
 // An upgrade from version A to version B that is killed at each kind of step of its
-// journal, or fails (a damaged payload, a script error), leaves version A as it was: files
-// with their contents (a file of A held open during the upgrade and a file of the user's
-// among them), registry, the service and its state; a killed one is put back by the next
-// installer that starts, before it does anything else. A kill during the commit leaves
-// version B (it was in place). Version B installs cleanly afterwards.
+// journal, or fails (a damaged payload, a script error, Abort answered to a file that cannot
+// be deleted), leaves version A as it was: files with their contents (a file of A held open
+// during the upgrade and a file of the user's among them), registry, the service and its
+// state; a killed one is put back by the next installer that starts, before it does
+// anything else, or by the product's uninstaller, which leaves nothing of either version
+// behind. A kill during the commit leaves version B (it was in place). Version B installs
+// cleanly afterwards.
 TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     InstallRun run(L"upgrade");
     const std::wstring& folder = run.folders.install;
     const std::wstring backup = folder + L".backup";
+    // The earlier product's desktop link, which the install deletes (after the registry).
+    const std::wstring oldLink = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + L"\\DOVIzizodaRiva.lnk";
     snapshot::SettleFirstUse();
     auto a = run.Install(kInstaller);
     ASSERT_EQ(a.exitCode, static_cast<DWORD>(platform::kExitOk));
     ASSERT_TRUE(WaitForShellExtensions());
     { std::ofstream(fs::path(folder + L"\\the user's notes.txt"), std::ios::binary) << "the user's own"; }
+    { std::ofstream(fs::path(oldLink), std::ios::binary) << "the earlier product's link"; }
     const snapshot::Snapshot snapshotA = InstallSnapshot(run);
     const auto filesA = ReadTree(folder);
     const DWORD serviceStateA = ServiceState();
@@ -744,37 +754,48 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
         std::wstring installer;
         std::wstring killAt;      // empty: the run fails on its own
         DWORD exitCode;           // of a run that fails on its own
-        const wchar_t* heldFile;  // a file of A held open during the upgrade
+        std::wstring heldFile;    // a file held open during the upgrade
         DWORD sharing;
+        bool answersAbort = false;  // a silent run that shows its boxes, answered with Abort
     };
     const std::wstring damaged = DamagedCopy(kUpgradeInstaller, run.folders.temp + L"\\upgrade_damaged.exe");
     ASSERT_FALSE(damaged.empty());
     const Case cases[] = {
-        {"killed at the start of the extraction", kUpgradeInstaller, L"UnCompress App.7z to", 0, nullptr, 0},
+        {"killed at the start of the extraction", kUpgradeInstaller, L"UnCompress App.7z to", 0, L"", 0},
         // Held without delete sharing, it can be neither set aside nor overwritten.
-        {"killed in the middle of the extraction", kUpgradeInstaller, L"  创建文件出错:32", 0, L"readme.txt",
+        {"killed in the middle of the extraction", kUpgradeInstaller, L"  创建文件出错:32", 0, folder + L"\\readme.txt",
          FILE_SHARE_READ},
         // Held as a loaded library is: it is renamed into the backup and back.
-        {"killed after the registry", kUpgradeInstaller, L"ORVSE_OnInstall_8", 0, L"func_helper.dll",
+        {"killed after the registry", kUpgradeInstaller, L"ORVSE_OnInstall_8", 0, folder + L"\\func_helper.dll",
          FILE_SHARE_READ | FILE_SHARE_DELETE},
-        {"killed before the report", kUpgradeInstaller, L"start install report info", 0, nullptr, 0},
-        {"a damaged block of the payload", damaged, L"", platform::kExitInstallFailed, L"ZUZeved.exe",
+        {"killed before the report", kUpgradeInstaller, L"start install report info", 0, L"", 0},
+        {"a damaged block of the payload", damaged, L"", platform::kExitInstallFailed, folder + L"\\ZUZeved.exe",
          FILE_SHARE_READ | FILE_SHARE_DELETE},
-        {"a script error after the registry", kUpgradeScriptError, L"", platform::kExitScriptError, nullptr, 0},
+        {"a script error after the registry", kUpgradeScriptError, L"", platform::kExitScriptError, L"", 0},
+        // Held without delete sharing, the earlier product's link can be neither set aside
+        // nor deleted: the deletion's box asks, and Abort ends the run.
+        {"Abort answered to a file that cannot be deleted", kUpgradeInstaller, L"", platform::kExitAbortedByUser,
+         oldLink, FILE_SHARE_READ, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::UniqueHandle held;
-        if (c.heldFile) {
-            held.reset(CreateFileW((folder + L"\\" + c.heldFile).c_str(), GENERIC_READ, c.sharing, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
+        if (!c.heldFile.empty()) {
+            held.reset(CreateFileW(c.heldFile.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(held);
         }
         debugrun::ProcessResult upgrade;
         {
             ScopedEnvironment env;
             run.SetEnvironment(env, run.folders.temp);
-            upgrade = debugrun::RunAndCapture(run.Command(c.installer, L"/Unattended"), 180000, c.killAt);
+            if (c.answersAbort) {
+                auto answered = testsupport::RunAnsweringBox(run.Command(c.installer), L"提示", 180000, IDABORT);
+                EXPECT_NE(answered.boxText.find(L"无法删除\"" + c.heldFile + L"\""), std::wstring::npos)
+                    << Narrow(answered.boxText);
+                upgrade = answered.process;
+            } else {
+                upgrade = debugrun::RunAndCapture(run.Command(c.installer, L"/Unattended"), 180000, c.killAt);
+            }
         }
         held.reset();
         if (!c.killAt.empty()) {
@@ -797,6 +818,61 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
         EXPECT_EQ(ServiceState(), serviceStateA);
         EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
     }
+
+    // Killed after its Uninstall.exe is in place, then uninstalled with that program: the
+    // uninstaller puts version A back first (in its private copy, once the program in the
+    // install folder has ended), then removes it. Nothing of version B is left, not even for
+    // the restart.
+    const std::string putBack = "did not complete: putting back what it changed";
+    const size_t putBackBefore = Occurrences(TodaysLog(run.folders.temp), putBack);
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        auto upgrade = debugrun::RunAndCapture(run.Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                               L"ORVSE_OnInstall_8");
+        ASSERT_TRUE(upgrade.killed);
+        ASSERT_NE(testsupport::ReadWholeFile(folder + L"\\Uninstall.exe"), filesA.at(L"Uninstall.exe"))
+            << "the Uninstall.exe of version B is in place";
+        auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+        EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    }
+    std::string log = TodaysLog(run.folders.temp);
+    EXPECT_EQ(Occurrences(log, putBack), putBackBefore + 1) << log;
+    EXPECT_TRUE(Contains(log, "uninstall finished: exit code 0")) << log;
+    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left for the restart";
+    EXPECT_FALSE(fs::exists(folder + L"\\Uninstall.exe"));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_FALSE(ServiceInstalled());
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + L"\\the user's notes.txt"), "the user's own");
+    ASSERT_EQ(run.Install(kInstaller).exitCode, static_cast<DWORD>(platform::kExitOk));
+
+    // Killed where a script of the uninstaller is set aside and its new one not yet written
+    // (made here by deleting the new one): the Uninstall.exe in the folder cannot load its
+    // scripts until the install is put back, so it puts it back itself, and the uninstall
+    // completes. Its own program, still running, is renamed into the backup, which goes at
+    // the next restart.
+    const size_t finishedBefore = Occurrences(TodaysLog(run.folders.temp), "uninstall finished: exit code 0");
+    {
+        ScopedEnvironment env;
+        run.SetEnvironment(env, run.folders.temp);
+        auto upgrade = debugrun::RunAndCapture(run.Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                               L"ORVSE_OnInstall_8");
+        ASSERT_TRUE(upgrade.killed);
+        ASSERT_TRUE(fs::remove(folder + L"\\Uninst.dar1"));
+        auto uninstall = debugrun::RunAndCapture(L"\"" + folder + L"\\Uninstall.exe\" /Silent", 60000);
+        EXPECT_EQ(uninstall.exitCode, static_cast<DWORD>(platform::kExitOk));
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 120000));
+    }
+    log = TodaysLog(run.folders.temp);
+    EXPECT_EQ(Occurrences(log, putBack), putBackBefore + 2) << log;
+    EXPECT_EQ(Occurrences(log, "uninstall finished: exit code 0"), finishedBefore + 1) << log;
+    EXPECT_FALSE(fs::exists(folder + L"\\Uninstall.exe"));
+    EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"));
+    EXPECT_TRUE(!fs::exists(backup) || testsupport::DeletedAtRestart(backup));
+    std::error_code removed;
+    fs::remove_all(backup, removed);
+    ASSERT_EQ(run.Install(kInstaller).exitCode, static_cast<DWORD>(platform::kExitOk));
 
     // Killed while it commits: version B was in place, and the next run finishes the commit.
     {
@@ -822,6 +898,84 @@ TEST_F(InterruptedUpgrade, LeavesVersionAWholeAndVersionBInstallsAfterwards) {
     EXPECT_EQ(ReadTree(folder)[L"readme.txt"], testsupport::ReadWholeFile(testsupport::BesideTestProgram(L"payload-upgrade\\readme.txt")));
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ZUZeved\\SinceB", L"Feature"), std::wstring(L"on"));
     EXPECT_TRUE(ServiceInstalled());
+
+    // Once more over a library of the product that a program holds loaded (as Explorer holds
+    // a shell extension): it can be renamed into the backup but not deleted, so the commit
+    // leaves it and the backup folder to the next restart, and the run ends saying so.
+    HMODULE loaded = LoadLibraryExW((folder + L"\\func_helper.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_TRUE(loaded);
+    auto over = run.Install(kUpgradeInstaller, L"/Unattended");
+    EXPECT_EQ(over.exitCode, static_cast<DWORD>(platform::kExitRestartRequired));
+    EXPECT_TRUE(debugrun::HasLine(over, L"ky install journal: committed"));
+    std::vector<std::wstring> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(backup, error)) left.push_back(entry.path().wstring());
+    EXPECT_EQ(left.size(), 1u) << "only the loaded library stays in the backup";
+    for (const std::wstring& file : left) EXPECT_TRUE(testsupport::DeletedAtRestart(file)) << Narrow(file);
+    EXPECT_TRUE(testsupport::DeletedAtRestart(backup));
+    FreeLibrary(loaded);
+    fs::remove_all(backup, error);
+}
+
+// An upgrade on a drive that fills up during its extraction (a small tmpfs the runner maps;
+// a filler file leaves 1.5 MB, less than version B needs besides version A, which stays on
+// the drive in the backup folder): it ends with the disk-full code and leaves version A as it
+// was, on that drive and on C: (files with their contents, a file of the user's among them),
+// in the registry and its service. With the room again, version B installs cleanly.
+TEST_F(InterruptedUpgrade, OnAFullDriveLeavesVersionAWholeAndVersionBInstallsAfterwards) {
+    const std::wstring drive = Env(L"INSTALL_TEST_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "run through with_small_drive.sh";
+    InstallRun run(L"upgradefull");
+    const std::wstring base = drive + L"\\product";
+    const std::wstring folder = base + L"\\install";
+    const std::wstring backup = folder + L".backup";
+    const std::wstring inFolder = L"\"-path=" + folder + L"\" /Unattended";
+    snapshot::SettleFirstUse();
+    auto a = run.Install(kInstaller, inFolder);
+    ASSERT_EQ(a.exitCode, static_cast<DWORD>(platform::kExitOk));
+    ASSERT_TRUE(WaitForShellExtensions());
+    { std::ofstream(fs::path(folder + L"\\the user's notes.txt"), std::ios::binary) << "the user's own"; }
+    const snapshot::Snapshot snapshotA = InstallSnapshot(run);
+    const snapshot::Snapshot driveA = InstallSnapshot(run, drive + L"\\");
+    const auto filesA = ReadTree(folder);
+    const DWORD serviceStateA = ServiceState();
+    ASSERT_TRUE(ServiceInstalled());
+
+    ULARGE_INTEGER available{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &available, &total, &free));
+    const ULONGLONG room = 1536 * 1024;
+    ASSERT_GT(available.QuadPart, room + 7 * 1024 * 1024) << "the drive is too small for version B";
+    const std::wstring filler = drive + L"\\filler.bin";
+    ASSERT_TRUE(WriteFiller(filler, available.QuadPart - room));
+
+    auto full = run.Install(kUpgradeInstaller, inFolder);
+    ASSERT_TRUE(full.started);
+    EXPECT_FALSE(full.timedOut);
+    EXPECT_EQ(full.exitCode, static_cast<DWORD>(platform::kExitDiskFull));
+    EXPECT_TRUE(HasLineStarting(full, L"ky Fun:Extract7zToFolder, Description:entry " + folder));
+    EXPECT_TRUE(debugrun::HasLine(full, L"ky install journal: rolled back"));
+    fs::remove(filler);
+    EXPECT_FALSE(fs::exists(backup)) << "the backup folder is left";
+    EXPECT_TRUE(WaitForShellExtensions());
+    EXPECT_TRUE(ReadTree(folder) == filesA) << "the install folder differs from version A's";
+    auto difference = snapshot::Difference(snapshotA, InstallSnapshot(run));
+    EXPECT_TRUE(difference.empty()) << Joined(difference);
+    difference = snapshot::Difference(driveA, InstallSnapshot(run, drive + L"\\"));
+    EXPECT_TRUE(difference.empty()) << Joined(difference);
+    EXPECT_EQ(ServiceState(), serviceStateA);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
+
+    auto b = run.Install(kUpgradeInstaller, inFolder);
+    EXPECT_EQ(b.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(debugrun::HasLine(b, L"ky install journal: committed"));
+    EXPECT_FALSE(fs::exists(backup));
+    auto filesB = ReadTree(folder);
+    EXPECT_EQ(filesB[L"docs\\only-in-b.txt"], "Only version B has this file.\r\n");
+    EXPECT_EQ(filesB[L"the user's notes.txt"], "the user's own");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.49"));
+    RemoveProductTraces();
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ const wchar_t kErrorCaption[] = L":-( 杯具，脚本执行时发生错误";
 
 }  // namespace
 
-ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs) {
+ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs,
+                            int button) {
     auto run = std::async(std::launch::async, [&] { return debugrun::RunAndCapture(commandLine, timeoutMs); });
     ErrorBoxRun result;
     // Tests run in parallel, several of them starting the same program: only a box shown by
@@ -22,7 +23,7 @@ ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring&
         HWND box = FindMessageBox(query);
         if (!box) continue;
         result.boxText = MessageBoxText(box);
-        PressBoxButton(box, IDOK);
+        PressBoxButton(box, button);
     }
     result.process = run.get();
     return result;

@@ -16,8 +16,10 @@ struct ErrorBoxRun {
 };
 
 ErrorBoxRun RunAnsweringErrorBox(const std::wstring& commandLine, DWORD timeoutMs = 30000);
-// Answers every box with this caption that a process started by this test shows.
-ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs = 30000);
+// Answers every box with this caption that a process started by this test shows, with the
+// button of this command id.
+ErrorBoxRun RunAnsweringBox(const std::wstring& commandLine, const std::wstring& caption, DWORD timeoutMs = 30000,
+                            int button = IDOK);
 
 // A file in the folder of the running test program.
 std::wstring BesideTestProgram(const wchar_t* fileName);
