@@ -12,7 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
-#include "platform/process_list.h"
+#include "platform/process_kill.h"
 #include "platform/run_outcome.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -175,17 +175,13 @@ void UndoRegistration(const Record& r) {
 // The install's programs (ended by the install script and perhaps started again by it) are
 // running from the install folder: they hold its files, and are ended before those go back.
 void EndProgramsIn(const std::wstring& folder) {
-    platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& entry) {
-        platform::UniqueHandle process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (!process) return true;
+    constexpr platform::EndRule kEndAndWait{PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, 1,
+                                            5000};
+    platform::EndProcessesWhere(kEndAndWait, [&](const PROCESSENTRY32W&, HANDLE process) {
         wchar_t image[MAX_PATH * 2] = {};
         DWORD length = _countof(image);
-        if (QueryFullProcessImageNameW(process.get(), 0, image, &length) && StartsWithFolder(image, folder)) {
-            platform::DebugLine(L"install journal: ending %s", image);
-            TerminateProcess(process.get(), 1);
-            WaitForSingleObject(process.get(), 5000);
-        }
+        if (!QueryFullProcessImageNameW(process, 0, image, &length) || !StartsWithFolder(image, folder)) return false;
+        platform::DebugLine(L"install journal: ending %s", image);
         return true;
     });
 }
