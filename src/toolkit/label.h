@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/control.h"
+#include "toolkit/state_images.h"
 
 namespace toolkit {
 
@@ -61,7 +62,7 @@ protected:
     int CurrentFont() const override;
     const ImageSpec* StateImage() const;
 
-    ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     std::uint32_t hotTextColor_ = 0, pushedTextColor_ = 0;
     int hotFont_ = -1;
 };
