@@ -61,7 +61,10 @@ DWORD WINAPI CDlgInstall::InstallThreadProc(LPVOID window) {
     CInstallMgr& manager = CInstallMgr::Instance();
     manager.OnInstall();
     manager.BeforeComplete();
-    PostMessageW(static_cast<HWND>(window), kInstallDoneMessage, 0, 0);
+    // The install reports no count of its own: the completion value is always 0, and the
+    // completion view's number row shows that one digit.
+    constexpr WPARAM kCompletionValue = 0;
+    PostMessageW(static_cast<HWND>(window), kInstallDoneMessage, kCompletionValue, 0);
     return 0;
 }
 

@@ -1,3 +1,4 @@
+// The script engine: the one Lua state, its chunks from the resources, globals and events.
 #include "script/orv_script_engine.h"
 
 #include <windows.h>
