@@ -14,6 +14,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/process_kill.h"
 #include "platform/run_outcome.h"
+#include "platform/shell_launch.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/service_control.h"
@@ -148,17 +149,9 @@ void RunRegsvr32(const std::wstring& library, const std::wstring& switches) {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
-    std::wstring commandLine = L"regsvr32 " + switches + L" \"" + library + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return;
-    platform::UniqueHandle thread(process.hThread), started(process.hProcess);
-    WaitForSingleObject(started.get(), kRegistrationWaitMs);
+    platform::UniqueHandle started;
+    if (platform::StartProgram(program, L"regsvr32 " + switches + L" \"" + library + L"\"", SW_HIDE, &started))
+        WaitForSingleObject(started.get(), kRegistrationWaitMs);
 }
 
 // A registration is undone by the opposite one: the same switches with "/u" taken out, or
