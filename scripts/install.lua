@@ -315,6 +315,8 @@ function ORVSE_BeforeInstall()
   end
   local t = global_tb_version
   global_dwversion = ((t[1] * 100 + t[2]) * 100 + t[3]) * 10000 + t[4]
+  -- The host hands the install folder over in InstallPath (the silent run by that name, the
+  -- window by the name its path box carries in its userdata): a name shared with the host.
   Lua_Logout(InstallPath)
   global_install_path = InstallPath
   Lua_CreateDirectory(global_install_path)

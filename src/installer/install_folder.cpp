@@ -34,13 +34,6 @@ std::wstring FolderWithBaseName(const std::wstring& chosen, const std::wstring& 
     return folder + baseName;
 }
 
-std::wstring WithoutTrailingBackslash(const std::wstring& path) {
-    std::wstring buffer = path;
-    PathRemoveBackslashW(buffer.data());
-    buffer.resize(wcslen(buffer.c_str()));
-    return buffer;
-}
-
 // A file of that name is no folder any install can use. Not the shell's folder creation: it
 // cuts a path at MAX_PATH and makes the wrong folder.
 bool EnsureDirectory(const std::wstring& path, std::vector<std::wstring>* made, PSECURITY_DESCRIPTOR rights) {
@@ -65,17 +58,9 @@ bool IsDriveRooted(const std::wstring& path) {
 
 std::wstring FullLocalFolder(const std::wstring& path) {
     if (!IsDriveRooted(path)) return L"";
-    // Asked again with the size it reports: the folder may be longer than MAX_PATH.
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) return L"";
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.assign(length, L'\0');
-    }
+    // Asked whole: the folder may be longer than MAX_PATH.
+    std::wstring full = platform::AskWhole(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
     // A device name ("C:\dir\NUL") comes back as "\\.\NUL".
     if (!IsDriveRooted(full)) return L"";
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();

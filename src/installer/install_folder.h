@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace ui {
 
 // Whether the last component of path (after the last "\" or "/") is exactly name.
@@ -17,7 +19,7 @@ bool CheckDir(const std::wstring& path, const std::wstring& name);
 std::wstring FolderWithBaseName(const std::wstring& chosen, const std::wstring& baseName);
 
 // One trailing backslash removed; a drive root ("D:\") keeps its own.
-std::wstring WithoutTrailingBackslash(const std::wstring& path);
+using platform::WithoutTrailingBackslash;
 
 // Creates the folder and its missing parents; true when a folder (not a file) of that
 // name exists afterwards. made, when given, receives the folders it created, outermost

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/debug_output.h"
+#include "platform/own_resource.h"
 #include "platform/shell_launch.h"
 #include "script/host_conventions.h"
 #include "script/orv_script_engine.h"
@@ -27,9 +28,10 @@ constexpr wchar_t kCompletionNumberColour[] = L"#FF1FC880";
 script::ORVScriptEngine& Engine() { return script::ORVScriptEngine::Instance(); }
 
 DWORD PayloadSize() {
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, kPayloadName, kPayloadType);
-    return resource ? SizeofResource(module, resource) : 0;
+    platform::UniqueLoadedResource loaded;
+    platform::ResourceBytes bytes;
+    platform::LoadModuleResource(nullptr, kPayloadType, kPayloadName, loaded, bytes);
+    return bytes.size;  // 0 when the payload is missing
 }
 
 }  // namespace
@@ -59,7 +61,10 @@ DWORD WINAPI CDlgInstall::InstallThreadProc(LPVOID window) {
     CInstallMgr& manager = CInstallMgr::Instance();
     manager.OnInstall();
     manager.BeforeComplete();
-    PostMessageW(static_cast<HWND>(window), kInstallDoneMessage, 0, 0);
+    // The install reports no count of its own: the completion value is always 0, and the
+    // completion view's number row shows that one digit.
+    constexpr WPARAM kCompletionValue = 0;
+    PostMessageW(static_cast<HWND>(window), kInstallDoneMessage, kCompletionValue, 0);
     return 0;
 }
 

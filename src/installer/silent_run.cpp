@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
+#include "script/script_globals.h"
 #include "installer/install_folder.h"
 #include "session/install_mgr.h"
 
@@ -39,7 +40,7 @@ int RunSilent() {
         platform::AskUser(ui::kInvalidInstallPathText, ui::kErrorCaption, MB_ICONWARNING);
         return platform::kExitInstallFailed;
     }
-    engine.SetGlobalString("InstallPath", folder.path);
+    engine.SetGlobalString(script::kInstallFolderGlobal, folder.path);
     // From here the install runs: if it ends before it is in place, what was made for it goes.
     script::RecordMadeFolders(folder.made);
 

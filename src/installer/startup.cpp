@@ -29,6 +29,8 @@ namespace {
 std::wstring StartLog() {
     std::wstring path = platform::LogFilePath();
     if (path.empty()) return path;  // no temporary folder: the run goes on without a log
+    // Nothing writes the undated name itself (the sink writes the dated files); one left
+    // there by anything else goes.
     DeleteFileW(path.c_str());
     platform::CKTBaseLog::Instance().InitLogger(path);
     return path;
@@ -114,7 +116,8 @@ int RunInstaller(HINSTANCE instance) {
     }
 
     int exitCode = RunChosenMode(instance, args, appId);
-    // The daily log goes at the next restart; a log the administrator named stays.
+    // The undated log name is scheduled for deletion at the next restart (the records are in
+    // the dated files beside it, which stay); a log the administrator named stays.
     if (!logPath.empty()) MoveFileExW(logPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return exitCode;
 }

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "installer/listener_window.h"
-#include "payload/own_resource.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/exit_deadline.h"
 #include "platform/kt_base_log.h"
+#include "platform/own_resource.h"
 #include "platform/run_outcome.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
@@ -32,28 +32,20 @@ constexpr DWORD kStatisticsCatchUpMs = 5000;
 }  // namespace
 
 bool HandSkinPackageToToolkit(HINSTANCE instance) {
-    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
-    if (!found) {
-        REPORT_FAILURE(L"LoadResource failed.");
-        return false;
+    platform::UniqueLoadedResource loaded;
+    platform::ResourceBytes bytes;
+    switch (platform::LoadModuleResource(instance, kSkinResourceType, MAKEINTRESOURCEW(kSkinResourceId), loaded,
+                                         bytes)) {
+        case platform::ResourceFailure::kNone: break;
+        case platform::ResourceFailure::kNotLocked: REPORT_FAILURE(L"LockResource failed."); return false;
+        default: REPORT_FAILURE(L"LoadResource failed."); return false;  // not found, or not loaded
     }
-    payload::UniqueLoadedResource loaded(LoadResource(instance, found));
-    if (!loaded) {
-        REPORT_FAILURE(L"LoadResource failed.");
-        return false;
-    }
-    const void* bytes = LockResource(loaded.get());
-    if (!bytes) {
-        REPORT_FAILURE(L"LockResource failed.");
-        return false;
-    }
-    DWORD size = SizeofResource(instance, found);
-    if (size == 0) {
+    if (bytes.size == 0) {
         platform::DebugLine(L"ResSize == 0\r\n");
         return false;
     }
     std::wstring error;
-    std::shared_ptr<const toolkit::SkinPackage> package = toolkit::SkinPackage::FromMemory(bytes, size, &error);
+    std::shared_ptr<const toolkit::SkinPackage> package = toolkit::SkinPackage::FromMemory(bytes.data, bytes.size, &error);
     if (!package) {
         platform::DebugLine(L"skin package unreadable: %s\r\n", error.c_str());
         return false;

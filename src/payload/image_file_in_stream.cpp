@@ -66,11 +66,10 @@ std::wstring MappedFilePath(HMODULE base) {
 
 // The drive path of an open file by the name it has now, without the "\\?\" prefix.
 std::wstring OpenFilePath(HANDLE file) {
-    std::wstring path(32768, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= path.size()) return std::wstring();
-    path.resize(length);
+    std::wstring path = platform::AskWhole([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    if (path.empty()) return path;
     if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
     return path;
 }

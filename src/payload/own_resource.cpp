@@ -8,15 +8,7 @@ namespace payload {
 bool LoadOwnResource(const wchar_t* type, const ResourceName& name, UniqueLoadedResource& loaded,
                      ResourceBytes& bytes) {
     const wchar_t* key = name.numeric ? MAKEINTRESOURCEW(name.id) : name.text.c_str();
-    HRSRC found = FindResourceW(nullptr, key, type);
-    if (!found) return false;
-    loaded.reset(LoadResource(nullptr, found));
-    if (!loaded) return false;
-    const void* data = LockResource(loaded.get());
-    if (!data) return false;
-    bytes.data = static_cast<const uint8_t*>(data);
-    bytes.size = SizeofResource(nullptr, found);
-    return true;
+    return platform::LoadModuleResource(nullptr, type, key, loaded, bytes) == platform::ResourceFailure::kNone;
 }
 
 void ExchangeHeadBytes(uint8_t* bytes, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/unique_resource.h"
+#include "platform/own_resource.h"
 
 namespace payload {
 
@@ -17,12 +17,7 @@ struct ResourceName {
     std::wstring text;
 };
 
-// A loaded resource; the image stays read-only and is never changed.
-struct ResourceBytes {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-};
-
+using platform::ResourceBytes;
 using platform::UniqueLoadedResource;
 
 // Finds, loads and locks resource (type, name) of the running executable.

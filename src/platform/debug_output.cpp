@@ -1,3 +1,4 @@
+// The debug-line channel and the three-line failure report, formatted and sent to the debugger.
 #include "platform/debug_output.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Library search restricted to the system folders before any library is loaded by name.
 #include "platform/dll_search.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The exit deadline: a watchdog that ends the process with its code when the close overruns.
 #include "platform/exit_deadline.h"
 
 #include <memory>

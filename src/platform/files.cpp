@@ -46,6 +46,13 @@ std::wstring FolderOf(const std::wstring& path) {
     return folder.data();
 }
 
+std::wstring WithoutTrailingBackslash(const std::wstring& path) {
+    std::wstring buffer = path;
+    PathRemoveBackslashW(buffer.data());
+    buffer.resize(wcslen(buffer.c_str()));
+    return buffer;
+}
+
 void CreateParentFolder(const std::wstring& path) {
     if (PathExistsAnyLength(path)) return;
     std::wstring parent = FolderOf(path);

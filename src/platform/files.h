@@ -1,5 +1,5 @@
-// File-system helpers every layer needs: whole reads and writes, the folder of a path, a missing
-// parent folder, and a listing of one folder without its "." and ".." entries.
+// File-system helpers every layer needs: whole reads and writes, the folder of a path and its
+// trailing backslash, a missing parent folder, and a listing of one folder without its "." and ".." entries.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +24,10 @@ bool ReadWholeFile(const wchar_t* path, std::vector<char>& bytes);
 // The folder of path as PathRemoveFileSpecW cuts it: "C:\a\b.txt" -> "C:\a", "C:\b.txt" -> "C:\",
 // a bare name -> "".
 std::wstring FolderOf(const std::wstring& path);
+
+// path with one trailing backslash removed, as PathRemoveBackslashW removes it: "D:\dir\" ->
+// "D:\dir"; a drive's root ("D:\") keeps its own.
+std::wstring WithoutTrailingBackslash(const std::wstring& path);
 
 // Creates the folder that holds path, with its parents, when path and that folder are missing.
 void CreateParentFolder(const std::wstring& path);

@@ -14,11 +14,6 @@
 namespace platform {
 namespace {
 
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 // "\\?\C:\dir" -> "C:\dir"; the comparisons are made on the plain form.
 std::wstring WithoutExtendedPrefix(const std::wstring& path) {
     return path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':' ? path.substr(4) : path;
@@ -122,6 +117,11 @@ std::wstring NormalisedFolder(const std::wstring& folder) {
     }
     while (result.size() > 3 && result.back() == L'\\') result.pop_back();
     return result;
+}
+
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer) {

@@ -25,6 +25,10 @@ std::vector<std::wstring> KeptFolders();
 // of KeptFolders() or holds one.
 bool IsKeptFolder(const std::wstring& normalisedFolder);
 
+// True when two normalised folders are the same folder: compared without regard to case, as
+// the file system compares names.
+bool SameFolder(const std::wstring& a, const std::wstring& b);
+
 // True when inner is outer or lies below it (both normalised).
 bool IsSameOrInside(const std::wstring& inner, const std::wstring& outer);
 

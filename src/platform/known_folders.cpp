@@ -1,3 +1,4 @@
+// The shell's known folders by identifier, asked of the shell and freed on every path.
 #include "platform/known_folders.h"
 
 namespace platform {

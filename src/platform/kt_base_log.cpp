@@ -1,3 +1,4 @@
+// The daily log file: its path, the clean-up of earlier days' files and the spdlog logger.
 #include "platform/kt_base_log.h"
 
 #include <windows.h>

@@ -1,8 +1,9 @@
-// Ends a process politely first: its windows are asked to close, then it is terminated.
+// Ends processes: one politely (its windows are asked to close first), or every one a walk picks.
 #include "platform/process_kill.h"
 
 #include "platform/debug_output.h"
 #include "platform/privileges.h"
+#include "platform/process_list.h"
 #include "platform/unique_resource.h"
 
 namespace platform {
@@ -36,6 +37,17 @@ bool KillProcessById(DWORD pid) {
     if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
     if (WaitForSingleObject(process.get(), kGraceMs) != WAIT_OBJECT_0) TerminateProcess(process.get(), 0);
     return WaitForSingleObject(process.get(), kGraceMs) == WAIT_OBJECT_0;
+}
+
+void EndProcessesWhere(const EndRule& rule, const std::function<bool(const PROCESSENTRY32W&, HANDLE)>& pick) {
+    ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        UniqueHandle process(OpenProcess(rule.access, FALSE, entry.th32ProcessID));
+        if (process && pick(entry, process.get())) {
+            TerminateProcess(process.get(), rule.exitCode);
+            if (rule.waitMs) WaitForSingleObject(process.get(), rule.waitMs);
+        }
+        return true;
+    });
 }
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// What the run met on the way (a restart needed, a full disk), recorded from any thread.
 #include "platform/run_outcome.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The run's policy (unattended, passive, no network) and the answers a message box gets under it.
 #include "platform/run_policy.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Text conversions between UTF-16 and UTF-8 or the thread's ANSI code page.
 #include "platform/text.h"
 
 #include <windows.h>

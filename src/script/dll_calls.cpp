@@ -200,8 +200,6 @@ int luaopen_DllManager(lua_State* L) {
 
 void CreateGLibTab(lua_State* L) {
     luaL_newmetatable(L, kGLibTabMeta);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, LoadOnIndex);
     lua_setfield(L, -2, "__index");
     lua_newtable(L);

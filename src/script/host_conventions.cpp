@@ -1,3 +1,4 @@
+// The conventions every host function shares: reading arguments, expanding paths, pushing results.
 #include "script/host_conventions.h"
 
 #include <windows.h>

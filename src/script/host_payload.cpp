@@ -110,6 +110,8 @@ bool WriteResource(HANDLE file, const std::wstring& type, const payload::Resourc
 
 int Lua_UnCompress7z(lua_State* L) {
     int argc = lua_gettop(L);
+    // Fewer than two or more than five arguments: nothing is extracted, and the call still
+    // answers true and logs success, the long-standing answer the scripts are written against.
     int result = payload::kExtractOk;
     if (argc >= 2 && argc <= 5) {
         Callbacks callbacks;

@@ -11,6 +11,7 @@
 #include "platform/com_support.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/shell_launch.h"
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/install_journal.h"
@@ -182,17 +183,10 @@ int Lua_RegistDll(lua_State* L) {
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
     std::wstring commandLine = L"regsvr32 " + ArgText(L, 2) + L" \"" + path + L"\"";
     if (InstallJournal* journal = ActiveJournal()) journal->WillRegisterLibrary(path, ArgText(L, 2));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!platform::StartProgram(program, commandLine, SW_HIDE)) {
         platform::DebugLine(L"reg failed!!! %d", static_cast<int>(GetLastError()));
         return PushBoolean(L, false);
     }
-    platform::UniqueHandle thread(process.hThread), started(process.hProcess);
     return PushBoolean(L, true);
 }
 

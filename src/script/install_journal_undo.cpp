@@ -13,8 +13,10 @@
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
 #include "platform/no_follow_delete.h"
+#include "platform/process_kill.h"
 #include "platform/process_list.h"
 #include "platform/run_outcome.h"
+#include "platform/shell_launch.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/service_control.h"
@@ -149,17 +151,9 @@ void RunRegsvr32(const std::wstring& library, const std::wstring& switches) {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
-    std::wstring commandLine = L"regsvr32 " + switches + L" \"" + library + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return;
-    platform::UniqueHandle thread(process.hThread), started(process.hProcess);
-    WaitForSingleObject(started.get(), kRegistrationWaitMs);
+    platform::UniqueHandle started;
+    if (platform::StartProgram(program, L"regsvr32 " + switches + L" \"" + library + L"\"", SW_HIDE, &started))
+        WaitForSingleObject(started.get(), kRegistrationWaitMs);
 }
 
 // A registration is undone by the opposite one: the same switches with "/u" taken out, or
@@ -176,17 +170,13 @@ void UndoRegistration(const Record& r) {
 // The install's programs (ended by the install script and perhaps started again by it) are
 // running from the install folder: they hold its files, and are ended before those go back.
 void EndProgramsIn(const std::wstring& folder) {
-    platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& entry) {
-        platform::UniqueHandle process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (!process) return true;
+    constexpr platform::EndRule kEndAndWait{PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, 1,
+                                            5000};
+    platform::EndProcessesWhere(kEndAndWait, [&](const PROCESSENTRY32W&, HANDLE process) {
         wchar_t image[MAX_PATH * 2] = {};
         DWORD length = _countof(image);
-        if (QueryFullProcessImageNameW(process.get(), 0, image, &length) && StartsWithFolder(image, folder)) {
-            platform::DebugLine(L"install journal: ending %s", image);
-            TerminateProcess(process.get(), 1);
-            WaitForSingleObject(process.get(), 5000);
-        }
+        if (!QueryFullProcessImageNameW(process, 0, image, &length) || !StartsWithFolder(image, folder)) return false;
+        platform::DebugLine(L"install journal: ending %s", image);
         return true;
     });
 }

@@ -1,3 +1,4 @@
+// The script engine: the one Lua state, its chunks from the resources, globals and events.
 #include "script/orv_script_engine.h"
 
 #include <windows.h>
@@ -16,6 +17,7 @@ extern "C" {
 #include "platform/exit_codes.h"
 #include "platform/files.h"
 #include "platform/long_paths.h"
+#include "platform/own_resource.h"
 #include "platform/run_outcome.h"
 #include "platform/run_policy.h"
 #include "platform/text.h"
@@ -109,24 +111,21 @@ ORVScriptEngine::~ORVScriptEngine() {
 }
 
 bool ORVScriptEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
-    HRSRC found = FindResourceW(nullptr, name, type);
-    platform::UniqueLoadedResource loaded(found ? LoadResource(nullptr, found) : nullptr);
-    if (!loaded) {
-        REPORT_FAILURE_DESCRIBED(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
-        return false;
+    platform::UniqueLoadedResource loaded;
+    platform::ResourceBytes bytes;
+    switch (platform::LoadModuleResource(nullptr, type, name, loaded, bytes)) {
+        case platform::ResourceFailure::kNone: break;
+        case platform::ResourceFailure::kNotLocked: REPORT_FAILURE(L"LockResource failed."); return false;
+        default:  // not found, or not loaded
+            REPORT_FAILURE_DESCRIBED(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
+            return false;
     }
-    const void* bytes = LockResource(loaded.get());
-    if (!bytes) {
-        REPORT_FAILURE(L"LockResource failed.");
-        return false;
-    }
-    DWORD size = SizeofResource(nullptr, found);
-    if (size == 0) {
+    if (bytes.size == 0) {
         platform::DebugLine(L"ResSize == 0\r\n");
         return false;
     }
     std::string chunkName = platform::WideToAnsi(name);
-    return DoBuffer(static_cast<const char*>(bytes), size, chunkName.c_str());
+    return DoBuffer(reinterpret_cast<const char*>(bytes.data), bytes.size, chunkName.c_str());
 }
 
 bool ORVScriptEngine::DoBuffer(const char* data, size_t size, const char* chunkName) {

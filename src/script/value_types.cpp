@@ -158,8 +158,6 @@ int Open(lua_State* L) {
         {nullptr, nullptr},
     };
     luaL_newmetatable(L, TextKind<Unit>::kMeta);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
     luaL_setfuncs(L, metamethods, 0);
     lua_pop(L, 1);
     return 1;

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/kt_base_log.h"
-#include "platform/process_list.h"
+#include "platform/process_kill.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 #include "script/install_journal.h"
@@ -93,16 +93,12 @@ void CInstallMgr::KillAllToolProcess() {
 }
 
 void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
-    // The snapshot walk leaves out this process: an installer named like a tool goes on.
-    platform::ProcessToolHelp().ForEachProcess([&](const PROCESSENTRY32W& process) {
-        for (const std::wstring& name : names) {
-            if (_wcsicmp(process.szExeFile, name.c_str()) != 0) continue;
-            // Another user's or a protected process cannot be opened and keeps running.
-            platform::UniqueHandle handle(OpenProcess(kAllProcessAccess, FALSE, process.th32ProcessID));
-            if (handle) TerminateProcess(handle.get(), kToolExitCode);
-            break;
-        }
-        return true;
+    // The walk leaves out this process: an installer named like a tool goes on. Nothing is
+    // waited for: the event runs at once.
+    platform::EndProcessesWhere({kAllProcessAccess, kToolExitCode, 0}, [&](const PROCESSENTRY32W& process, HANDLE) {
+        for (const std::wstring& name : names)
+            if (_wcsicmp(process.szExeFile, name.c_str()) == 0) return true;
+        return false;
     });
 }
 

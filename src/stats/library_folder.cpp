@@ -1,3 +1,5 @@
+// Whether the statistics library beside the installer may be loaded: its signature, or the
+// folder it lies in.
 #include "stats/library_folder.h"
 
 #include <windows.h>
@@ -9,7 +11,9 @@
 
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/folder_rights.h"
+#include "platform/kept_folders.h"
 #include "platform/known_folders.h"
 #include "platform/long_paths.h"
 #include "platform/text.h"
@@ -17,32 +21,17 @@
 namespace stats {
 namespace {
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-    return path;
-}
-
 // True when folder is base or lies below it.
 bool IsAtOrBelow(const std::wstring& folder, const std::wstring& base) {
     if (folder.empty() || base.empty()) return false;
-    std::wstring a = WithoutTrailingBackslash(folder);
-    std::wstring b = WithoutTrailingBackslash(base);
-    if (a.size() < b.size()) return false;
-    if (CompareStringOrdinal(a.c_str(), static_cast<int>(b.size()), b.c_str(), static_cast<int>(b.size()), TRUE) !=
-        CSTR_EQUAL)
-        return false;
-    return a.size() == b.size() || a[b.size()] == L'\\' || b.back() == L'\\';
+    return platform::IsSameOrInside(platform::WithoutTrailingBackslash(folder), platform::WithoutTrailingBackslash(base));
 }
 
 // The long form of path (short names such as DOWNLOA~1 compared as what they name).
 std::wstring LongForm(const std::wstring& path) {
-    DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) return path;
-    std::wstring result(size, L'\0');
-    size = GetLongPathNameW(path.c_str(), result.data(), size);
-    if (size == 0 || size >= result.size()) return path;
-    result.resize(size);
-    return result;
+    std::wstring result =
+        platform::AskWhole([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(path.c_str(), buffer, size); });
+    return result.empty() ? path : result;
 }
 
 bool IsNetworkPath(const std::wstring& folder) {

@@ -38,7 +38,7 @@ void ThreadPoolImpl::Start() {
         if (running_) return;
         running_ = true;
     }
-    for (std::size_t i = 0; i < threadCount_; ++i) threads_.emplace_back(&ThreadPoolImpl::WorkerLoop, this, i);
+    for (std::size_t i = 0; i < threadCount_; ++i) threads_.emplace_back(&ThreadPoolImpl::WorkerLoop, this);
 }
 
 bool ThreadPoolImpl::PostTask(std::shared_ptr<IThreadTask> task) {
@@ -115,7 +115,7 @@ void ThreadPoolImpl::RunTask(const std::shared_ptr<IThreadTask>& task) {
     runningTasks_.erase(entry);
 }
 
-void ThreadPoolImpl::WorkerLoop([[maybe_unused]] std::size_t index) {
+void ThreadPoolImpl::WorkerLoop() {
     tCurrentPool = this;
     WorkerApartment apartment;
     while (std::shared_ptr<IThreadTask> task = NextTask()) RunTask(task);

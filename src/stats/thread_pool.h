@@ -72,7 +72,7 @@ public:
     bool Stop();
 
 private:
-    void WorkerLoop(std::size_t index);
+    void WorkerLoop();
     std::shared_ptr<IThreadTask> NextTask();
     void RunTask(const std::shared_ptr<IThreadTask>& task);
     bool OnOwnWorker() const;

@@ -2,17 +2,11 @@
 // attribute and the function that applies it, so a class lists what it accepts in one place.
 #pragma once
 
-#include <cwctype>
 #include <string_view>
 
-namespace toolkit {
+#include "toolkit/skin_values.h"
 
-inline bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
+namespace toolkit {
 
 template <typename C>
 struct AttributeRow {

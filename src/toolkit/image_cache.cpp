@@ -275,16 +275,8 @@ namespace {
 std::unique_ptr<LoadedImage> RasterisedPart(const NSVGimage& svg, const std::string& entry, int scalePercent,
                                             const RECT& part) {
     auto image = std::make_unique<LoadedImage>();
-    PixelImage pixels;
     std::wstring why;
-    if (RasteriseSvgPart(svg, scalePercent, part, pixels, &why)) {
-        image->pixels = std::move(pixels.pixels);  // the buffer moves: the bitmap still points at it
-        image->width = pixels.width;
-        image->height = pixels.height;
-        image->bitmap = std::move(pixels.bitmap);
-    } else {
-        DebugNotDrawn(entry, why);
-    }
+    if (!RasteriseSvgPart(svg, scalePercent, part, *image, &why)) DebugNotDrawn(entry, why);
     image->origin = POINT{part.left, part.top};
     image->scaled = true;
     image->entry = entry;
@@ -338,17 +330,11 @@ std::unique_ptr<ImageCache::Picture> ImageCache::Load(const std::string& path, i
     } else {
         image->entry = path;
     }
-    PixelImage pixels;
-    if (package_->Read(image->entry, bytes, &why)) DecodeBitmap(bytes.data(), bytes.size(), pixels, &why);
-    if (!pixels.bitmap) {
+    if (package_->Read(image->entry, bytes, &why)) DecodeBitmap(bytes.data(), bytes.size(), *image, &why);
+    if (!image->bitmap) {
         DebugNotDrawn(image->entry, why);
         return nullptr;
     }
-    // The vector's buffer moves with it, so the bitmap still points at it.
-    image->pixels = std::move(pixels.pixels);
-    image->width = pixels.width;
-    image->height = pixels.height;
-    image->bitmap = std::move(pixels.bitmap);
     picture->entry = image->entry;
     picture->extent = ImageExtent{image->width, image->height, image->scaled};
     picture->whole = std::move(image);

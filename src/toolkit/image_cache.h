@@ -22,10 +22,8 @@ struct PixelImage {
     std::unique_ptr<Gdiplus::Bitmap> bitmap;  // declared last: goes before its pixels
 };
 
-struct LoadedImage {
-    std::vector<std::uint32_t> pixels;        // premultiplied BGRA, width x height
-    int width = 0, height = 0;
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;  // over pixels, 32-bit premultiplied ARGB
+// A decoded image as the cache keeps it: its pixels, and what part of which entry they are.
+struct LoadedImage : PixelImage {
     POINT origin{0, 0};                       // where these pixels lie in the whole picture
     bool scaled = false;                      // drawn for the scale (a variant or an SVG)
     std::string entry;                        // the package entry it came from

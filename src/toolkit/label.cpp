@@ -14,8 +14,6 @@
 namespace toolkit {
 namespace {
 
-bool SetImage(ImageSpec& target, std::wstring_view value) { return ParseImageSpec(value, target); }
-
 bool SetFontId(int& target, std::wstring_view value) {
     auto v = ParseInt(value);
     if (!v) return false;
@@ -143,36 +141,26 @@ bool Button::IsClass(std::wstring_view className) const {
 bool Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
     using Row = AttributeRow<Button>;
     static const Row table[] = {
-        {L"normalimage", [](Button& c, std::wstring_view v) { return SetImage(c.normalImage_, v); }},
-        {L"hotimage", [](Button& c, std::wstring_view v) { return SetImage(c.hotImage_, v); }},
-        {L"pushedimage", [](Button& c, std::wstring_view v) { return SetImage(c.pushedImage_, v); }},
-        {L"focusedimage", [](Button& c, std::wstring_view v) { return SetImage(c.focusedImage_, v); }},
-        {L"disabledimage", [](Button& c, std::wstring_view v) { return SetImage(c.disabledImage_, v); }},
         {L"hottextcolor", [](Button& c, std::wstring_view v) { return SetColor(c.hotTextColor_, v); }},
         {L"pushedtextcolor", [](Button& c, std::wstring_view v) { return SetColor(c.pushedTextColor_, v); }},
         {L"hotfont", [](Button& c, std::wstring_view v) { return SetFontId(c.hotFont_, v); }},
     };
     bool known = false;
-    bool ok = ApplyAttribute(table, *this, name, value, &known);
+    bool ok = images_.SetAttribute(name, value, &known);
+    if (!known) ok = ApplyAttribute(table, *this, name, value, &known);
     if (known) { Invalidate(); return ok; }
     return Label::SetAttribute(name, value);
 }
 
 int Button::CurrentFont() const { return hot_ && hotFont_ >= 0 ? hotFont_ : font_; }
 
-const ImageSpec* Button::StateImage() const {
-    if (!enabled_) return !disabledImage_.empty() ? &disabledImage_ : &normalImage_;
-    if (pushed_ && hot_ && !pushedImage_.empty()) return &pushedImage_;
-    if (hot_ && !hotImage_.empty()) return &hotImage_;
-    if (IsFocused() && !focusedImage_.empty()) return &focusedImage_;
-    return &normalImage_;
-}
+const ImageSpec* Button::StateImage() const { return &images_.For(State(), StateImages::Order::kButton); }
 
 // In high contrast: a box in the button colours (the highlight while hot or pressed) with its
 // text, or its icon when it has no text; a button with no pictures at all is a link.
 void Button::PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& t) {
     const bool lit = enabled_ && (hot_ || pushed_);
-    if (normalImage_.empty() && hotImage_.empty() && bkImage_.empty()) {
+    if (images_.normal.empty() && images_.hot.empty() && bkImage_.empty()) {
         PaintText(g, !enabled_ ? t.grayText : lit ? t.highlight : t.hotLight);
         return;
     }

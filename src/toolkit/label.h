@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/control.h"
+#include "toolkit/state_images.h"
 
 namespace toolkit {
 
@@ -62,7 +63,7 @@ protected:
     const ImageSpec* StateImage() const;
     void PaintInContrast(Gdiplus::Graphics& g, const ContrastTheme& theme);
 
-    ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     std::uint32_t hotTextColor_ = 0, pushedTextColor_ = 0;
     int hotFont_ = -1;
 };

@@ -1,3 +1,4 @@
+// The message loop of a toolkit window's thread, run until the window's close ends it.
 #include "toolkit/message_loop.h"
 
 #include <windows.h>

@@ -26,11 +26,6 @@ bool RichEdit::IsClass(std::wstring_view className) const {
 bool RichEdit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     using Row = AttributeRow<RichEdit>;
     static const Row table[] = {
-        {L"normalimage", [](RichEdit& c, std::wstring_view v) { return ParseImageSpec(v, c.normalImage_); }},
-        {L"hotimage", [](RichEdit& c, std::wstring_view v) { return ParseImageSpec(v, c.hotImage_); }},
-        {L"pushedimage", [](RichEdit& c, std::wstring_view v) { return ParseImageSpec(v, c.pushedImage_); }},
-        {L"focusedimage", [](RichEdit& c, std::wstring_view v) { return ParseImageSpec(v, c.focusedImage_); }},
-        {L"disabledimage", [](RichEdit& c, std::wstring_view v) { return ParseImageSpec(v, c.disabledImage_); }},
         {L"autoselall", [](RichEdit& c, std::wstring_view v) { auto b = ParseBool(v); if (b) c.autoSelAll_ = *b; return b.has_value(); }},
         {L"wantreturn", [](RichEdit& c, std::wstring_view v) { auto b = ParseBool(v); if (b) c.wantReturn_ = *b; return b.has_value(); }},
         {L"maxchar", [](RichEdit& c, std::wstring_view v) { auto n = ParseInt(v); if (n && *n > 0) c.limit_ = static_cast<std::size_t>(*n); return n.has_value(); }},
@@ -46,7 +41,8 @@ bool RichEdit::SetAttribute(std::wstring_view name, std::wstring_view value) {
         {L"CaretFollowTextColor", [](RichEdit&, std::wstring_view) { return true; }},
     };
     bool known = false;
-    bool ok = ApplyAttribute(table, *this, name, value, &known);
+    bool ok = images_.SetAttribute(name, value, &known);
+    if (!known) ok = ApplyAttribute(table, *this, name, value, &known);
     if (known) { Invalidate(); return ok; }
     return Label::SetAttribute(name, value);
 }
@@ -142,12 +138,7 @@ void RichEdit::Paint(Gdiplus::Graphics& g) {
     } else {
         PaintBkColor(g);
         PaintImage(g, bkImage_);
-        const ImageSpec* image = &normalImage_;
-        if (!enabled_ && !disabledImage_.empty()) image = &disabledImage_;
-        else if (IsFocused() && !focusedImage_.empty()) image = &focusedImage_;
-        else if (pushed_ && !pushedImage_.empty()) image = &pushedImage_;
-        else if (hot_ && !hotImage_.empty()) image = &hotImage_;
-        PaintImage(g, *image);
+        PaintImage(g, images_.For(State(), StateImages::Order::kTextBox));
     }
     if (!host_) return;
 

@@ -38,7 +38,7 @@ private:
     void Paste();
     bool OnKey(const ControlEvent& event);
 
-    ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    StateImages images_;
     std::size_t caret_ = 0, anchor_ = 0;
     std::size_t limit_ = 260;
     int scrollX_ = 0;

@@ -4,7 +4,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
@@ -12,13 +11,6 @@
 
 namespace toolkit {
 namespace {
-
-bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
 
 std::wstring Wide(const char* utf8) { return platform::Utf8ToWide(utf8); }
 

@@ -14,13 +14,6 @@ std::wstring_view Trim(std::wstring_view s) {
     return s;
 }
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
-
 // Comma-separated integers; exactly `count` of them.
 bool ParseInts(std::wstring_view text, int* values, std::size_t count) {
     std::size_t n = 0;
@@ -38,6 +31,13 @@ bool ParseInts(std::wstring_view text, int* values, std::size_t count) {
 }
 
 }  // namespace
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    return true;
+}
 
 std::optional<int> ParseInt(std::wstring_view text) {
     text = Trim(text);

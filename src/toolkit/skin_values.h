@@ -15,6 +15,9 @@ namespace toolkit {
 // Coordinates and sizes in a skin are kept within this range (in pixels at 100 %).
 constexpr int kMaxSkinCoordinate = 16384;
 
+// Element, attribute and keyword names in a skin are matched without regard to case.
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+
 std::optional<int> ParseInt(std::wstring_view text);                // clamped to the range above
 std::optional<bool> ParseBool(std::wstring_view text);              // "true" / "false"
 // "#AARRGGBB" or "0xAARRGGBB"; an empty value means "no colour" (returns 0, alpha 0).

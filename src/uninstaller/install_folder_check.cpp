@@ -9,11 +9,6 @@
 namespace uninstall {
 namespace {
 
-bool SameFolder(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 bool IsFullLocalPath(const std::wstring& path) {
     if (path.size() < 3 || !iswalpha(path[0]) || path[1] != L':' || path[2] != L'\\') return false;
     if (path.find(L'/') != std::wstring::npos) return false;
@@ -36,7 +31,7 @@ FolderVerdict CheckInstallFolder(const std::wstring& storedFolder, const std::ws
     std::wstring stored = platform::NormalisedFolder(storedFolder);
     // The installer refuses to install into these by the same rule.
     if (platform::IsKeptFolder(stored)) return FolderVerdict::kSystemFolder;
-    if (!SameFolder(stored, platform::NormalisedFolder(ownFolder))) return FolderVerdict::kNotThisUninstaller;
+    if (!platform::SameFolder(stored, platform::NormalisedFolder(ownFolder))) return FolderVerdict::kNotThisUninstaller;
     return FolderVerdict::kAccepted;
 }
 

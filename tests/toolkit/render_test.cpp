@@ -188,6 +188,37 @@ TEST(Render, StatesProgressAndHoverFont) {
     EXPECT_GT(underlined, (l.right - l.left) * 3 / 4) << "no underline under the hovered link";
 }
 
+// The path box draws cell 1 of BkPath.svg normally and cell 2 while hovered, pressed or
+// focused; a disabled box shows none of those, focus included.
+TEST(Render, PathBoxCellFollowsHoverFocusAndDisabling) {
+    constexpr std::uint32_t kNormalCell = 0xFFE0E0E0u, kActiveCell = 0xFFC0F0D8u;
+    struct Case {
+        const char* state;
+        bool hovered, pressed, focused, disabled;
+        std::uint32_t cell;
+    } const cases[] = {
+        {"at rest", false, false, false, false, kNormalCell},
+        {"hovered", true, false, false, false, kActiveCell},
+        {"pressed", true, true, false, false, kActiveCell},
+        {"focused", false, false, true, false, kActiveCell},
+        {"focused and hovered", true, false, true, false, kActiveCell},
+        {"focused, then disabled", false, false, true, true, kNormalCell},
+    };
+    for (const Case& c : cases) {
+        Rendered r(100);
+        toolkit::Control* box = r.host().FindControl(L"EditInstallPath");
+        ASSERT_NE(box, nullptr);
+        RECT e = box->Pos();
+        const POINT inside{e.left + 4, e.top + 4};
+        r.host().MouseMove(c.hovered ? inside : POINT{1, 1});
+        if (c.pressed) r.host().MouseDown(inside);
+        if (c.focused) r.host().SetFocus(box);
+        if (c.disabled) box->SetEnabled(false);
+        std::uint32_t seen = r.Render().At(inside.x, inside.y);
+        EXPECT_TRUE(Near(seen, c.cell)) << c.state << ": " << Hex(seen);
+    }
+}
+
 TEST(Render, RunTimeNumberBoxWithBordersAndCornerEllipse) {
     Rendered r(100);
     auto* view = static_cast<toolkit::Container*>(r.host().FindControl(L"VertCompleteView"));
