@@ -233,6 +233,19 @@ TEST_F(PerUser, AStepThatNeedsAdministratorRightsEndsTheInstallAsFailedWithAMess
     }
 }
 
+// The user's Programs folder holds every per-user product: no install may own it (its
+// uninstaller would refuse to remove it), whatever the switch or the stored entry says.
+TEST_F(PerUser, TheUsersProgramsFolderItselfIsNoInstallFolder) {
+    const std::wstring programs = fs::path(DefaultFolder()).parent_path().wstring();
+    fs::create_directories(programs);
+    auto result = debugrun::RunAndCapture(L"\"" + kLumenoteSetup + L"\" /Unattended \"-path=" + programs + L"\"", 120000);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
+    EXPECT_TRUE(AnyLineHas(result.debugLines, L"install folder refused because it is a folder of the system or its users"));
+    EXPECT_FALSE(fs::exists(programs + L"\\Lumenote.exe"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
+}
+
 // A per-user install has no administrator rights to write the machine's list of journals:
 // its journal is named in HKCU, where the next run of the product finds and puts it back.
 TEST_F(PerUser, AKilledInstallIsPutBackFromItsJournalInTheUsersHive) {
