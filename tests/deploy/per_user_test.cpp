@@ -18,6 +18,7 @@
 #include "deploy_test_paths.h"
 #include "error_box.h"
 #include "install_test_support.h"
+#include "installer_window.h"
 #include "module_resources.h"
 #include "platform/exit_codes.h"
 #include "platform/text.h"
@@ -182,6 +183,19 @@ TEST_F(PerUser, InstallsThroughItsWingetSwitchesIntoTheUsersProgramsAndUninstall
 
     const auto left = snapshot::Difference(before, TakeSnapshot());
     EXPECT_TRUE(left.empty()) << Joined(left);
+}
+
+// winget's default mode, silent with progress: the window shows the install, asks nothing,
+// and ends with the code; the product goes where the manifest's location switch says.
+TEST_F(PerUser, WingetsDefaultModeShowsTheInstallAndEndsWithItsCode) {
+    const std::wstring folder = folders_.root + L"\\passive\\Lumenote";
+    windowtest::InstallerRun window(WingetCommand(kLumenoteSetup, manifest_, "SilentWithProgress", folder, L""));
+    ASSERT_NE(window.WaitForWindow(), nullptr) << "the window shows the install";
+    ASSERT_TRUE(window.Finished(60000));
+    EXPECT_EQ(window.Result().exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_TRUE(fs::exists(folder + L"\\Lumenote.exe"));
+    EXPECT_EQ(RegString(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation"), folder);
+    EXPECT_FALSE(ProcessRuns(L"Lumenote.exe")) << "a passive install does not start the product";
 }
 
 // Each step a per-user install may not take, in the install event after the files and the
