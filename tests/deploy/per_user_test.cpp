@@ -62,6 +62,10 @@ void RemoveLumenoteTraces() {
     }
     std::error_code ignored;
     fs::remove_all(DefaultFolder(), ignored);
+    // What an install into the Programs folder itself would have written there.
+    const fs::path programs = fs::path(DefaultFolder()).parent_path();
+    for (const wchar_t* name : {L"Lumenote.exe", L"readme.txt", L"notes", L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        fs::remove_all(programs / name, ignored);
     fs::remove(StartMenuLink(), ignored);
 }
 
