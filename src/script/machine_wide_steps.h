@@ -21,7 +21,7 @@ void EndIfMachineRegistry(const wchar_t* function, const std::wstring& rootName,
 void EndIfMachineWideProgram(const wchar_t* function, const std::wstring& file, const std::wstring& verb);
 
 // Any step that needs administrator rights in every form (service control, registration of
-// a library machine-wide): what names the step.
+// a library machine-wide, deletion at the next restart): what names the step.
 void EndIfPerUser(const wchar_t* function, const std::wstring& what);
 
 }  // namespace script

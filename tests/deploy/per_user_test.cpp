@@ -220,6 +220,7 @@ TEST_F(PerUser, AStepThatNeedsAdministratorRightsEndsTheInstallAsFailedWithAMess
         {L"service_tool", L"sc.exe (services and firewall rules are the machine's)"},
         {L"elevated_start", L"Lumenote.exe as administrator"},
         {L"com_registration", L"regsvr32 registers for the machine"},
+        {L"restart_deletion", L"readme.txt for deletion at the next restart (that list is the machine's)"},
     };
     for (const AdminStep& step : steps) {
         SCOPED_TRACE(Narrow(step.name));

@@ -31,6 +31,9 @@ local admin_steps = {
   elevated_start = function()
     Lua_Exec(global_install_path .. "\\Lumenote.exe", "runas", "", false)
   end,
+  restart_deletion = function()
+    Lua_DeleteFileAfterReboot(global_install_path .. "\\readme.txt")
+  end,
   com_registration = function()
     Lua_RegistDll(global_install_path .. "\\Lumenote.exe", "/s", false)
   end,
