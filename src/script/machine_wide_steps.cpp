@@ -30,9 +30,10 @@ std::wstring SystemFolder() {
                         what.c_str());
     KT_LOG("a per-user install cannot {}: it needs administrator rights; the install ends as failed",
            platform::WideToUtf8(what));
+    // The installer's and the uninstaller's alike.
     const std::wstring text = L"此步骤需要管理员权限，而本产品按用户安装、不请求管理员权限：\r\n" + what +
-                              L"\r\n安装已终止。";
-    platform::AskUser(text.c_str(), L"安装失败", MB_ICONERROR);
+                              L"\r\n程序已停止。";
+    platform::AskUser(text.c_str(), L"需要管理员权限", MB_ICONERROR);
     std::exit(platform::FinalExitCode(platform::kExitInstallFailed));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "install_test_support.h"
 #include "installer_window.h"
 #include "module_resources.h"
+#include "platform/com_support.h"
 #include "platform/exit_codes.h"
 #include "platform/text.h"
 #include "prefix_snapshot.h"
@@ -240,7 +242,7 @@ TEST_F(PerUser, AStepThatNeedsAdministratorRightsEndsTheInstallAsFailedWithAMess
         const std::string log = TodaysLog(temp);
         EXPECT_TRUE(Contains(log, "it needs administrator rights; the install ends as failed")) << log;
         // The box, logged as nobody watches (in the code page, as the log writes boxes).
-        EXPECT_TRUE(Contains(log, "message box \"" + platform::WideToAnsi(L"安装失败") + "\" not shown, answered OK (1): " +
+        EXPECT_TRUE(Contains(log, "message box \"" + platform::WideToAnsi(L"需要管理员权限") + "\" not shown, answered OK (1): " +
                                       platform::WideToAnsi(L"此步骤需要管理员权限")))
             << log;
         EXPECT_FALSE(Contains(log, "went on")) << "the step returned to the script";
@@ -250,6 +252,29 @@ TEST_F(PerUser, AStepThatNeedsAdministratorRightsEndsTheInstallAsFailedWithAMess
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey)) << "the entry the install wrote is taken back";
         EXPECT_FALSE(fs::exists(folder)) << "the folder the install made is removed";
     }
+}
+
+// Someone at the window is told: the box names the step, and the install ends as failed once
+// it is answered.
+TEST_F(PerUser, AtTheWindowTheStepThatNeedsAdministratorRightsIsToldInABox) {
+    platform::ScopedCoInitialize com;  // the window is read through its accessibility interface
+    ScopedEnvironment env;
+    env.Set(L"LUMENOTE_ADMIN_STEP", L"hklm");
+    const std::wstring folder = folders_.root + L"\\window\\Lumenote";
+    windowtest::InstallerRun window(L"\"" + kAdminProbeSetup + L"\" \"-path=" + folder + L"\"");
+    ASSERT_NE(window.WaitForWindow(), nullptr);
+    ASSERT_TRUE(window.WaitFor(ROLE_SYSTEM_PUSHBUTTON, L"快速安装"));
+    EXPECT_FALSE(window.Screenshot(L"per_user_first_view").empty());
+    ASSERT_TRUE(window.Press(ROLE_SYSTEM_PUSHBUTTON, L"快速安装"));
+    auto box = window.WaitForBox(L"需要管理员权限", 60000);
+    ASSERT_TRUE(box) << "no box for the step";
+    EXPECT_NE(box->text.find(L"change HKLM\\SOFTWARE\\Lumenote"), std::wstring::npos) << Narrow(box->text);
+    windowtest::InstallerRun::Answer(*box, IDOK);
+    ASSERT_TRUE(window.Finished(30000));
+    EXPECT_EQ(window.Result().exitCode, static_cast<DWORD>(platform::kExitInstallFailed));
+    EXPECT_FALSE(fs::exists(folder)) << "what the install made is taken back";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Lumenote"));
 }
 
 // The user's Programs folder holds every per-user product: no install may own it (its
