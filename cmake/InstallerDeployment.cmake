@@ -5,8 +5,9 @@
 #   on first use, after the entry routine has limited the search to the system folder.
 #   delayimp::<name> replaces the import library <name> wherever the engine links it.
 #
-#   INSTALLER_MANIFEST: the application manifest every installer carries (administrator
-#   rights, no compatibility section, per-monitor DPI awareness).
+#   INSTALLER_MANIFEST: the application manifest every per-machine installer carries
+#   (administrator rights, no compatibility section, per-monitor DPI awareness);
+#   INSTALLER_USER_MANIFEST the per-user one (the rights of whoever starts it).
 #
 #   sign_installer(<target>): signs the linked exe with osslsigncode and verifies it. The
 #   certificate is a test certificate made in the build tree, or the PKCS#12 file named by
@@ -83,6 +84,7 @@ set_target_properties(CURL::libcurl PROPERTIES INTERFACE_LINK_LIBRARIES "${curl_
 # resource object would make the linker merge the two resource trees, and it orders named
 # types ("_7Z" before "LUA") so that Windows' sorted lookup no longer finds them.
 set(INSTALLER_MANIFEST ${CMAKE_SOURCE_DIR}/resources/manifest/installer.manifest)
+set(INSTALLER_USER_MANIFEST ${CMAKE_SOURCE_DIR}/resources/manifest/installer-user.manifest)
 
 # The test certificate: a self-signed code-signing certificate made once per build tree.
 set(INSTALLER_TEST_CERT ${CMAKE_BINARY_DIR}/signing/test-cert.pem)

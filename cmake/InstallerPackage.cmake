@@ -16,13 +16,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   PACKAGE_MANIFESTS -> after the installer is built (and signed), the winget manifests and
 #                    the Chocolatey package files beside it (PackageManifests.cmake), from the
 #                    settings script and the installer's own hash
+#   scope         -> the settings script's global_install_scope ("machine", the default, or
+#                    "user") chooses the manifest of the installer and of its uninstaller:
+#                    administrator rights, or the rights of whoever starts it (SCOPE, when
+#                    given, must say the same: the settings script is the one place)
 #
 # add_installer(<name>
 #   SETTINGS_SCRIPT <file.lua> INSTALL_SCRIPT <file.lua> UNINSTALL_SCRIPT <file.lua>
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
-#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [PACKAGE_MANIFESTS])
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [PACKAGE_MANIFESTS] [SCOPE machine|user])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 8m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
@@ -31,7 +35,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 # than 32m blocks and halved the peak memory (4m: +1.5 %).
 function(add_installer name)
   cmake_parse_arguments(A "NO_UNINSTALLER;PACKAGE_MANIFESTS"
-    "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
+    "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME;SCOPE"
     "PAYLOAD_DEPENDS" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
     if(NOT A_${required})
@@ -41,6 +45,12 @@ function(add_installer name)
   if(NOT A_VERSION)
     _installer_version_from_settings(${A_SETTINGS_SCRIPT} A_VERSION)
   endif()
+  _installer_scope_from_settings(${A_SETTINGS_SCRIPT} scope)
+  if(A_SCOPE AND NOT A_SCOPE STREQUAL scope)
+    message(FATAL_ERROR "add_installer(${name}): SCOPE ${A_SCOPE}, but ${A_SETTINGS_SCRIPT} sets "
+      "global_install_scope to \"${scope}\"; the settings script decides the scope")
+  endif()
+  _installer_manifest(${scope} manifest)
   if(NOT DEFINED A_PAYLOAD_LEVEL)
     set(A_PAYLOAD_LEVEL 9)
   endif()
@@ -57,7 +67,7 @@ function(add_installer name)
   set(extra_files)
   set(extra_depends)
   if(NOT A_NO_UNINSTALLER)
-    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} uninstaller_target uninstaller_file)
+    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} ${scope} uninstaller_target uninstaller_file)
     set(extra_files ${uninstaller_file})
     set(extra_depends ${uninstaller_target})
   endif()
@@ -96,7 +106,7 @@ function(add_installer name)
             ${CMAKE_SOURCE_DIR}/tools/pack-payload.sh
     COMMENT "Packing payload for ${name}" VERBATIM)
 
-  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Setup "${name}.exe")
+  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Setup "${name}.exe" ${manifest})
   set(rc ${work}/${name}.rc)
   file(WRITE ${rc}.in "#include <winver.h>
 GLOBAL_VAR.LUAC LUA \"${work}/GLOBAL_VAR.LUAC\"
@@ -107,7 +117,7 @@ APP.7Z _7Z \"${work}/APP.7Z\"
 ${exe_resources}")
   configure_file(${rc}.in ${rc} COPYONLY)
   set_source_files_properties(${rc} PROPERTIES
-    OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON};${INSTALLER_MANIFEST}")
+    OBJECT_DEPENDS "${chunks};${skin_zip};${work}/APP.7Z;${A_ICON};${manifest}")
 
   add_executable(${name} WIN32 ${rc})
   add_dependencies(${name} ${skin_target})
@@ -124,7 +134,7 @@ ${exe_resources}")
     set_target_properties(${name} PROPERTIES BUNDLED_UNINSTALLER_FILE ${uninstaller_file})
   endif()
   if(A_PACKAGE_MANIFESTS)
-    _package_manifests(${name} ${A_SETTINGS_SCRIPT} machine)  # the installer asks for administrator rights
+    _package_manifests(${name} ${A_SETTINGS_SCRIPT} ${scope})
   endif()
 endfunction()
 
@@ -148,18 +158,23 @@ function(_package_manifests name settings scope)
   add_custom_target(${name}_package_manifests ALL DEPENDS ${stamp})
 endfunction()
 
-# _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <target var> <file var>): the uninstaller an
-# installer bundles, one per icon, skin and version, shared by every installer that has the
-# same three: ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe, signed like the
-# installers (it ships inside them).
-function(_bundled_uninstaller icon skin_dir version target_var file_var)
-  string(MD5 key "${icon}|${skin_dir}")
+# _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <scope> <target var> <file var>): the
+# uninstaller an installer bundles, one per icon, skin, version and scope, shared by every
+# installer that has the same four: ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe,
+# signed like the installers (it ships inside them).
+function(_bundled_uninstaller icon skin_dir version scope target_var file_var)
+  if(scope STREQUAL "machine")
+    string(MD5 key "${icon}|${skin_dir}")  # the key the machine-wide builds have always had
+  else()
+    string(MD5 key "${icon}|${skin_dir}|${scope}")
+  endif()
   string(SUBSTRING ${key} 0 8 key)
   set(target bundled_uninstaller_${version}_${key})
   string(REPLACE "." "_" target ${target})
   set(dir ${CMAKE_BINARY_DIR}/uninstallers/${version}-${key})
   if(NOT TARGET ${target})
-    add_uninstaller(${target} ICON ${icon} SKIN_DIR ${skin_dir} VERSION ${version} OUTPUT_NAME Uninstall)
+    add_uninstaller(${target} ICON ${icon} SKIN_DIR ${skin_dir} VERSION ${version} SCOPE ${scope}
+      OUTPUT_NAME Uninstall)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     sign_installer(${target})
   endif()
@@ -189,6 +204,30 @@ function(_installer_version_from_settings script out)
   set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
 endfunction()
 
+# _installer_scope_from_settings(<script> <out>): "machine" or "user", from the last
+# top-level global_install_scope assignment (as Lua would leave it); "machine" without one.
+function(_installer_scope_from_settings script out)
+  file(STRINGS ${script} lines REGEX "^global_install_scope[ \t]*=")
+  set(scope machine)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^global_install_scope[ \t]*=[ \t]*\"(machine|user)\"[ \t]*(--.*)?$")
+      set(scope ${CMAKE_MATCH_1})
+    else()
+      message(FATAL_ERROR "${script}: global_install_scope must be \"machine\" or \"user\": ${line}")
+    endif()
+  endforeach()
+  set(${out} ${scope} PARENT_SCOPE)
+endfunction()
+
+# _installer_manifest(<scope> <out>): the application manifest of an engine program of that scope.
+function(_installer_manifest scope out)
+  if(scope STREQUAL "user")
+    set(${out} ${INSTALLER_USER_MANIFEST} PARENT_SCOPE)
+  else()
+    set(${out} ${INSTALLER_MANIFEST} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # joined_lua_source(<output> <part.lua>...): one Lua source made of the parts in order, for
 # installers that differ from the shipped one by a few lines (settings overrides, a probe
 # after the install script). Written at configure time, so add_installer() can read the
@@ -212,12 +251,13 @@ function(joined_lua_source output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()
 
-# _exe_resources(<out> <icon> <a.b.c.d> <description> <original file name>): the resource
-# script text every engine executable carries: its icon, the manifest and its version block.
-function(_exe_resources out icon version description original_name)
+# _exe_resources(<out> <icon> <a.b.c.d> <description> <original file name> <manifest>): the
+# resource script text every engine executable carries: its icon, the manifest and its
+# version block.
+function(_exe_resources out icon version description original_name manifest)
   string(REPLACE "." "," version_commas ${version})
   set(${out} "128 ICON \"${icon}\"
-1 24 \"${INSTALLER_MANIFEST}\"
+1 24 \"${manifest}\"
 1 VERSIONINFO
 FILEVERSION ${version_commas}
 PRODUCTVERSION ${version_commas}
@@ -245,13 +285,14 @@ END
 " PARENT_SCOPE)
 endfunction()
 
-# add_uninstaller(<name> ICON <file.ico> SKIN_DIR <dir> [VERSION a.b.c.d] [OUTPUT_NAME <name>]):
+# add_uninstaller(<name> ICON <file.ico> SKIN_DIR <dir> [VERSION a.b.c.d] [SCOPE machine|user]
+#                 [OUTPUT_NAME <name>]):
 # the product's uninstaller, built from the same engine with its own entry routine. It
 # carries no script: it reads the two the install writes beside it (Uninst.dar0,
 # Uninst.dar1). It carries the skin package (resource "ZIP" 249, as the installer's) for its
 # page, "Layout/Uninstall.xml".
 function(add_uninstaller name)
-  cmake_parse_arguments(A "" "ICON;SKIN_DIR;VERSION;OUTPUT_NAME" "" ${ARGN})
+  cmake_parse_arguments(A "" "ICON;SKIN_DIR;VERSION;SCOPE;OUTPUT_NAME" "" ${ARGN})
   foreach(required ICON SKIN_DIR)
     if(NOT A_${required})
       message(FATAL_ERROR "add_uninstaller(${name}): ${required} is required")
@@ -260,8 +301,12 @@ function(add_uninstaller name)
   if(NOT A_VERSION)
     set(A_VERSION 1.0.0.0)
   endif()
+  if(NOT A_SCOPE)
+    set(A_SCOPE machine)
+  endif()
+  _installer_manifest(${A_SCOPE} manifest)
   skin_package(${A_SKIN_DIR} skin_zip skin_target)
-  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Uninstall Uninstall.exe)
+  _exe_resources(exe_resources "${A_ICON}" ${A_VERSION} Uninstall Uninstall.exe ${manifest})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}.res)
   file(MAKE_DIRECTORY ${work})
   set(rc ${work}/${name}.rc)
@@ -269,7 +314,7 @@ function(add_uninstaller name)
 249 ZIP \"${skin_zip}\"
 ${exe_resources}")
   configure_file(${rc}.in ${rc} COPYONLY)
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${skin_zip};${INSTALLER_MANIFEST}")
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${A_ICON};${skin_zip};${manifest}")
   add_executable(${name} WIN32 ${rc})
   add_dependencies(${name} ${skin_target})
   target_link_libraries(${name} PRIVATE uninstaller_entry)

@@ -10,6 +10,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/folder_rights.h"
+#include "platform/install_scope.h"
 #include "platform/kept_folders.h"
 #include "platform/long_paths.h"
 
@@ -113,17 +114,23 @@ PreparedFolder PrepareInstallFolder(const std::wstring& chosen) {
     const std::wstring normalised = platform::NormalisedFolder(folder);
     if (platform::IsKeptFolder(normalised))
         return refuse(L"it is a folder of the system or its users, which no uninstall may remove");
+    // A per-user install has no elevation to defend, but other users still must not change
+    // what this user runs: only this user's own rights are expected.
+    const bool perUser = platform::IsPerUserInstall();
+    const platform::ThisUser thisUser = perUser ? platform::ThisUser::kExpected : platform::ThisUser::kCounted;
     std::wstring why;
     for (const std::wstring& level : ExistingFoldersAbove(folder))
-        if (platform::FolderLetsUsersChange(level, platform::FolderRole::kAbove, why))
+        if (platform::FolderLetsUsersChange(level, platform::FolderRole::kAbove, why, thisUser))
             return refuse(L"users may change the folder above it, " + level + L": " + why);
     if (platform::PathExistsAnyLength(folder)) {
         if (platform::IsReparsePoint(folder)) return refuse(L"it is a link to another folder");
-        if (platform::FolderLetsUsersChange(folder, platform::FolderRole::kTarget, why))
+        if (platform::FolderLetsUsersChange(folder, platform::FolderRole::kTarget, why, thisUser))
             return refuse(L"users may change it: " + why);
     }
+    // Program Files' rights would keep the user out of a per-user product's own folder: it
+    // inherits the user's folder's.
     platform::UniqueLocal rights;
-    if (!IsInsideProgramFiles(normalised)) {
+    if (!perUser && !IsInsideProgramFiles(normalised)) {
         rights = platform::ProtectedFolderDescriptor();
         if (!rights) return refuse(L"its rights cannot be made (error " + std::to_wstring(GetLastError()) + L")");
     }

@@ -91,7 +91,7 @@ bool DescriptorLetsUsersChange(PSECURITY_DESCRIPTOR descriptor, PSID ownUser, Fo
     return false;
 }
 
-bool FolderLetsUsersChange(const std::wstring& path, FolderRole role, std::wstring& why) {
+bool FolderLetsUsersChange(const std::wstring& path, FolderRole role, std::wstring& why, ThisUser thisUser) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     DWORD rc = GetNamedSecurityInfoW(ExtendedLengthPath(path).c_str(), SE_FILE_OBJECT,
                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
@@ -104,7 +104,7 @@ bool FolderLetsUsersChange(const std::wstring& path, FolderRole role, std::wstri
 
     std::vector<BYTE> user;
     HANDLE token = nullptr;
-    if (!DescriptorsAreDerived() && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    if (thisUser == ThisUser::kCounted && !DescriptorsAreDerived() && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         UniqueHandle tokenOwner(token);
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);

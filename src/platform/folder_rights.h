@@ -32,10 +32,15 @@ enum class FolderRole {
 // first right found.
 bool DescriptorLetsUsersChange(PSECURITY_DESCRIPTOR descriptor, PSID ownUser, FolderRole role, std::wstring& why);
 
-// The same for the folder at path, read from the file system, with the user this program runs
-// as counted: with administrator rights split off, the same user's other programs lack them.
-// A descriptor that cannot be read counts as one that lets them.
-bool FolderLetsUsersChange(const std::wstring& path, FolderRole role, std::wstring& why);
+// Whether the user this program runs as counts among those users. For an elevated program it
+// does: with administrator rights split off, the same user's other programs lack them. A
+// per-user install runs with nothing more than the user's rights, in the user's own folder.
+enum class ThisUser { kCounted, kExpected };
+
+// The same for the folder at path, read from the file system. A descriptor that cannot be
+// read counts as one that lets them.
+bool FolderLetsUsersChange(const std::wstring& path, FolderRole role, std::wstring& why,
+                           ThisUser thisUser = ThisUser::kCounted);
 
 // True when path is a link of any kind (junction, symbolic link, mount point): a folder
 // reached through one is not the folder its path names.

@@ -140,6 +140,9 @@ std::vector<std::wstring> KeptFolders() {
                       CSIDL_COMMON_STARTUP})
         AddFolder(folders, CsidlFolder(csidl));
     AddFolder(folders, KnownFolderPath(FOLDERID_Downloads));
+    // The user's own Program Files, where per-user products go, each in a folder of its own.
+    const std::wstring localAppData = CsidlFolder(CSIDL_LOCAL_APPDATA);
+    if (!localAppData.empty()) AddFolder(folders, localAppData + L"\\Programs");
     // The native Program Files: a 32-bit program is told the 32-bit one under every other name.
     AddFolder(folders, MachineValue(HKEY_LOCAL_MACHINE, kCurrentVersion, L"ProgramFilesDir", KEY_WOW64_64KEY));
     AddFolder(folders, MachineValue(HKEY_LOCAL_MACHINE, kCurrentVersion, L"CommonFilesDir", KEY_WOW64_64KEY));

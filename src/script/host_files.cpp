@@ -24,6 +24,7 @@
 #include "script/directory_removal.h"
 #include "script/host_conventions.h"
 #include "script/install_journal.h"
+#include "script/machine_wide_steps.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 
@@ -224,6 +225,8 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     platform::DebugLine(L"Lua_DeleteFileAfterReboot");
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
+    EndIfPerUser(L"Lua_DeleteFileAfterReboot",
+                 L"mark " + path + L" for deletion at the next restart (that list is the machine's)");
     // Done later by path, and so by whatever the path names then: a way that already passes a
     // link is refused.
     DWORD linkError = 0;

@@ -14,6 +14,7 @@
 #include "platform/unique_resource.h"
 #include "script/install_journal.h"
 #include "script/exec_wait.h"
+#include "script/machine_wide_steps.h"
 #include "script/host_conventions.h"
 #include "script/host_functions.h"
 #include "script/service_control.h"
@@ -86,6 +87,7 @@ int Lua_Exec(lua_State* L) {
         parameters = ArgText(L, 3);
         folder = platform::FolderOf(file);
     }
+    EndIfMachineWideProgram(L"Lua_Exec", file, verb);
     // The shell finds the pin verbs' commands in HKEY_CLASSES_ROOT, which merges in the
     // user's HKCU\Software\Classes even for an elevated process (only COM activation leaves
     // per-user registrations out): any program of the user could put a command there and
@@ -112,10 +114,12 @@ int Lua_ExplorerExec(lua_State* L) {
 }
 
 int Lua_ShellExec(lua_State* L) {
+    EndIfMachineWideProgram(L"Lua_ShellExec", ExpandPath(ArgText(L, 1)), L"open");
     return PushBoolean(L, ShellExecuteHidden(L"open", ArgText(L, 1), ArgText(L, 2), L"", false));
 }
 
 int Lua_SCM(lua_State* L) {
+    EndIfPerUser(L"Lua_SCM", L"control the service " + ArgText(L, 1));
     if (InstallJournal* journal = ActiveJournal()) journal->WillChangeService(ArgText(L, 1));
     return PushBoolean(L, ControlServiceAndWait(ArgText(L, 1), ArgText(L, 2)));
 }

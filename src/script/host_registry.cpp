@@ -15,6 +15,7 @@
 #include "platform/unique_resource.h"
 #include "script/host_conventions.h"
 #include "script/install_journal.h"
+#include "script/machine_wide_steps.h"
 #include "script/orv_script_engine.h"
 #include "script/registry_tree.h"
 #include "script/registry_values.h"
@@ -101,6 +102,7 @@ int Lua_RegQuery(lua_State* L) {
 // (no key, an unknown type name, binary text that is not hexadecimal, a refused write).
 int Lua_RegAdd(lua_State* L) {
     std::wstring rootName = ArgText(L, 1), subkey = ArgText(L, 2), valueName = ArgText(L, 3);
+    EndIfMachineRegistry(L"Lua_RegAdd", rootName, subkey);
     platform::UniqueHKey key;
     InstallJournal* journal = ActiveJournal();
     if (journal) journal->WillCreateKey(RootKeyFromName(rootName.c_str()), subkey);
@@ -127,6 +129,7 @@ int Lua_RegAdd(lua_State* L) {
 // names the key's default value). True when what was named is gone.
 int Lua_RegDel(lua_State* L) {
     std::wstring rootName = ArgText(L, 1), subkey = ArgText(L, 2);
+    EndIfMachineRegistry(L"Lua_RegDel", rootName, subkey);
     if (lua_gettop(L) == 2) return PushBoolean(L, DeleteKey(rootName, subkey));
     return PushBoolean(L, DeleteValue(rootName, subkey, ArgText(L, 3)));
 }
@@ -162,6 +165,7 @@ int Lua_RegSvr32(lua_State* L) {
         REPORT_FAILURE_DESCRIBED(L"Fun:%s, Description: LoadLibrary %s Failed!\r\n", L"Lua_RegSvr32", path.c_str());
         return PushBoolean(L, false);
     }
+    EndIfPerUser(L"Lua_RegSvr32", L"register " + path + L" (a library's own registration is the machine's)");
     const char* entryName = ArgFlag(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
     if (InstallJournal* journal = ActiveJournal()) journal->WillRegisterLibrary(path, ArgFlag(L, 2) ? L"/s" : L"/u /s");
     using EntryPoint = HRESULT(STDAPICALLTYPE*)();
@@ -178,6 +182,7 @@ int Lua_RegistDll(lua_State* L) {
         ReportNotExists(L"Lua_RegistDll", path);
         return PushBoolean(L, false);
     }
+    EndIfPerUser(L"Lua_RegistDll", L"register " + path + L" (regsvr32 registers for the machine)");
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";

@@ -4,7 +4,10 @@
 // The journal is a text file, one record a line (UTF-8, fields separated by tabs, '%', tab
 // and line ends escaped), in a backup folder beside the install folder that only SYSTEM
 // and the administrators may open. HKLM\SOFTWARE\SetupEngine\InstallJournals names it, one
-// value per product, so the next run finds it whatever the install folder. Each record is
+// value per product, so the next run finds it whatever the install folder. A per-user
+// install keeps both as the user's own: the pointer in HKCU, the backup folder with the
+// rights its parent (in the user's profile) gives, since the rollback runs with the same
+// user's rights as whoever else could change them. Each record is
 // handed to the system (WriteFile) before its change is made, which a killed process cannot
 // lose; the file is flushed to the disk at the points where a power cut would otherwise
 // leave changes no record names (the start, the end of the extraction, the commit).
@@ -25,6 +28,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/install_scope.h"
 #include "platform/kt_base_log.h"
 #include "platform/process_list.h"
 #include "platform/text.h"
@@ -58,6 +62,9 @@ std::wstring FreeBackupFolderName(const std::wstring& installFolder) {
 
 bool CreatePrivateFolder(const std::wstring& path) {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    // A folder only the administrators may open could not be written by the user's own
+    // rollback.
+    if (platform::IsPerUserInstall()) return CreateDirectoryW(path.c_str(), &security) != FALSE;
     platform::UniqueLocal descriptor;
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kBackupFolderAccess, SDDL_REVISION_1, &raw, nullptr)) {
@@ -67,10 +74,13 @@ bool CreatePrivateFolder(const std::wstring& path) {
     return CreateDirectoryW(path.c_str(), &security) != FALSE;
 }
 
-// The pointer to a product's journal: HKLM, the view this program writes its other values in.
+// The hive of the pointers: the machine's for a per-machine install, the user's otherwise.
+HKEY PointerRoot() { return platform::IsPerUserInstall() ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+// The pointer to a product's journal: in the view this program writes its other values in.
 bool WritePointer(const std::wstring& product, const std::wstring& journalPath) {
     platform::UniqueHKey key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPointerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+    if (RegCreateKeyExW(PointerRoot(), kPointerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS)
         return false;
     const auto size = static_cast<DWORD>((journalPath.size() + 1) * sizeof(wchar_t));
@@ -84,13 +94,13 @@ bool WritePointer(const std::wstring& product, const std::wstring& journalPath) 
 // Removes the product's pointer, then the keys above it that are left empty.
 void RemovePointer(const std::wstring& product) {
     platform::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPointerKey, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(PointerRoot(), kPointerKey, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return;
     RegDeleteValueW(key.get(), product.c_str());
     key.reset();
     std::wstring path = kPointerKey;
     while (!path.empty() && path != L"SOFTWARE") {
-        if (!DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, path)) break;
+        if (!DeleteKeyIfEmpty(PointerRoot(), path)) break;
         path = platform::FolderOf(path);
     }
 }
@@ -99,7 +109,7 @@ void RemovePointer(const std::wstring& product) {
 std::vector<std::pair<std::wstring, std::wstring>> ReadPointers() {
     std::vector<std::pair<std::wstring, std::wstring>> pointers;
     platform::UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPointerKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return pointers;
+    if (RegOpenKeyExW(PointerRoot(), kPointerKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return pointers;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD nameLength = _countof(name);

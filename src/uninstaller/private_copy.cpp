@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/install_scope.h"
 #include "platform/kt_base_log.h"
 #include "platform/long_paths.h"
 #include "platform/text.h"
@@ -27,8 +28,12 @@ std::wstring CreatePrivateFolder() {
         REPORT_FAILURE(L"No Windows folder for the uninstaller's own folder.");
         return L"";
     }
+    // A per-user copy's folder takes the user's temporary folder's rights: administrators
+    // only would lock out its own user, and no one but Administrators may own a folder as
+    // Administrators.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSddl, SDDL_REVISION_1, &descriptor,
+    if (!platform::IsPerUserInstall() &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSddl, SDDL_REVISION_1, &descriptor,
                                                               nullptr)) {
         REPORT_FAILURE(L"The descriptor of the uninstaller's own folder could not be made.");
         return L"";
@@ -145,6 +150,14 @@ std::wstring OwnProgramPath() { return platform::ModuleFileName(nullptr); }
 // GetSystemWindowsDirectoryW: on a terminal server GetWindowsDirectoryW may name a folder of
 // the user's own.
 std::wstring PrivateFolderBase() {
+    // A per-user uninstaller cannot write the Windows folder's Temp. It runs with the user's
+    // own rights, and so does everything that could write the user's temporary folder: a
+    // copy there has nothing to defend that the user's other programs could not do anyway.
+    if (platform::IsPerUserInstall()) {
+        wchar_t temp[MAX_PATH + 1] = {};
+        DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        return length > 0 && length <= MAX_PATH ? std::wstring(temp, length) : L"";
+    }
     wchar_t windows[MAX_PATH] = {};
     UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return L"";

@@ -36,11 +36,12 @@ inline constexpr wchar_t kUninstallScriptFile[] = L"Uninst.dar1";
 std::wstring OwnProgramPath();
 std::wstring OwnFolder();
 
-// The folder the private copies' folders are made in: the Windows folder's Temp, with its
-// trailing backslash; "" when unknown.
+// The folder the private copies' folders are made in: the Windows folder's Temp (the user's
+// temporary folder for a per-user uninstaller, which runs with no more rights than the
+// user's other programs), with its trailing backslash; "" when unknown.
 std::wstring PrivateFolderBase();
 
-// The descriptor every private copy's folder is made with, in SDDL.
+// The descriptor every per-machine private copy's folder is made with, in SDDL.
 inline constexpr wchar_t kPrivateFolderSddl[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 enum class CopyStart {

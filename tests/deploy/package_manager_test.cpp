@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <bcrypt.h>
 #include <oleacc.h>
 
 #include <filesystem>
@@ -24,114 +23,15 @@
 #include "platform/unique_resource.h"
 #include "test_files.h"
 #include "test_paths.h"
+#include "winget_manifest.h"
 
 namespace fs = std::filesystem;
+using namespace deploytest;
 using namespace installtest;
 
 namespace {
 
 const std::wstring kInstaller = TEST_SETUP_EXE;
-
-// A scalar of a manifest line "key: value" (or "- key: value"), its quotes undone.
-std::string Unquote(std::string value) {
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') return value.substr(1, value.size() - 2);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        std::string plain;
-        for (size_t i = 1; i + 1 < value.size(); ++i) {
-            if (value[i] == '\\' && i + 2 < value.size()) ++i;
-            plain += value[i];
-        }
-        return plain;
-    }
-    return value;
-}
-
-// The manifests as the build wrote them: every "key: value" line under its key, in order.
-struct Manifest {
-    std::multimap<std::string, std::string> values;
-    std::vector<std::pair<std::string, std::string>> ordered;
-
-    static Manifest Read(const std::wstring& path) {
-        Manifest manifest;
-        for (std::string line : testsupport::ReadLines(path)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            size_t start = line.find_first_not_of(" -");
-            size_t colon = line.find(": ", start);
-            if (start == std::string::npos || colon == std::string::npos) continue;
-            std::string key = line.substr(start, colon - start), value = Unquote(line.substr(colon + 2));
-            manifest.values.emplace(key, value);
-            manifest.ordered.emplace_back(key, value);
-        }
-        return manifest;
-    }
-    std::string Get(const std::string& key) const {
-        auto found = values.find(key);
-        return found == values.end() ? std::string() : found->second;
-    }
-    // ExpectedReturnCodes: each InstallerReturnCode with the ReturnResponse after it.
-    std::map<DWORD, std::string> ReturnCodes() const {
-        std::map<DWORD, std::string> codes;
-        for (size_t i = 0; i + 1 < ordered.size(); ++i)
-            if (ordered[i].first == "InstallerReturnCode" && ordered[i + 1].first == "ReturnResponse")
-                codes[static_cast<DWORD>(std::stoul(ordered[i].second))] = ordered[i + 1].second;
-        return codes;
-    }
-};
-
-std::wstring WingetFile(const std::wstring& suffix) {
-    for (const auto& entry : fs::directory_iterator(fs::path(kInstaller).parent_path() / L"winget")) {
-        const std::wstring name = entry.path().filename().wstring();
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return entry.path().wstring();
-    }
-    return L"";
-}
-
-Manifest InstallerManifest() { return Manifest::Read(WingetFile(L".installer.yaml")); }
-
-// winget's name for an exit code, from the manifest's ExpectedReturnCodes.
-std::string Response(const Manifest& manifest, DWORD exitCode) {
-    const auto codes = manifest.ReturnCodes();
-    auto found = codes.find(exitCode);
-    return found == codes.end() ? "exit code " + std::to_string(exitCode) + ", not in the manifest" : found->second;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "";
-    unsigned char digest[32] = {};
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    bool hashed = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0;
-    hashed = hashed && BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-                                      static_cast<ULONG>(bytes.size()), 0) == 0;
-    hashed = hashed && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
-    if (hash) BCryptDestroyHash(hash);
-    BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (!hashed) return "";
-    std::string hex;
-    char pair[3];
-    for (unsigned char b : digest) {
-        snprintf(pair, sizeof pair, "%02X", b);
-        hex += pair;
-    }
-    return hex;
-}
-
-std::string Replaced(std::string text, const std::string& token, const std::string& value) {
-    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
-        text.replace(at, token.size(), value);
-    return text;
-}
-
-// The command line winget makes of a mode's switch, the install location and the log.
-std::wstring WingetCommand(const Manifest& manifest, const char* mode, const std::wstring& folder,
-                           const std::wstring& log) {
-    std::string command = "\"" + Narrow(kInstaller) + "\" " + manifest.Get(mode);
-    command += " " + Replaced(manifest.Get("InstallLocation"), "<INSTALLPATH>", Narrow(folder));
-    if (!log.empty()) command += " " + Replaced(manifest.Get("Log"), "<LOGPATH>", Narrow(log));
-    return platform::Utf8ToWide(command);
-}
 
 class WingetManifest : public ProductTest {
 protected:
@@ -142,7 +42,7 @@ protected:
         env_.Set(L"DO_NOT_TRACK", L"1");
         env_.Set(L"TEMP", folders_.temp);
         env_.Set(L"TMP", folders_.temp);
-        manifest_ = InstallerManifest();
+        manifest_ = InstallerManifest(kInstaller);
         ASSERT_FALSE(manifest_.values.empty()) << "no winget installer manifest beside " << Narrow(kInstaller);
     }
     void TearDown() override {
@@ -166,7 +66,7 @@ TEST_F(WingetManifest, InstallsThroughItsOwnSwitchesAndNamesTheEntryTheInstallWr
     EXPECT_EQ(manifest_.Get("InstallerSha256"), sha256) << "the hash of the signed installer";
 
     const std::wstring log = folders_.root + L"\\winget logs\\install.log";
-    debugrun::ProcessResult result = debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, log), 180000);
+    debugrun::ProcessResult result = debugrun::RunAndCapture(WingetCommand(kInstaller, manifest_, "Silent", folders_.install, log), 180000);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0u);
     EXPECT_TRUE(fs::exists(folders_.install + L"\\" + kMainExe));
@@ -228,7 +128,7 @@ TEST_F(WingetManifest, EachExpectedReturnCodeIsWhatTheInstallerEndsWith) {
                                                      {1618, "installInProgress"},
                                                      {3010, "rebootRequiredToFinish"}};
     EXPECT_EQ(expected, documented) << "an entry without a provocation here";
-    EXPECT_TRUE(Contains(testsupport::ReadWholeFile(WingetFile(L".installer.yaml")), "InstallerSuccessCodes:\n- 3010\n"))
+    EXPECT_TRUE(Contains(testsupport::ReadWholeFile(WingetFile(kInstaller, L".installer.yaml")), "InstallerSuccessCodes:\n- 3010\n"))
         << "3010 is a success";
 
     {
@@ -248,20 +148,20 @@ TEST_F(WingetManifest, EachExpectedReturnCodeIsWhatTheInstallerEndsWith) {
         windowtest::InstallerRun first(L"\"" + kInstaller + L"\"");
         ASSERT_NE(first.WaitForWindow(), nullptr);
         debugrun::ProcessResult second =
-            debugrun::RunAndCapture(WingetCommand(manifest_, "SilentWithProgress", folders_.install, L""), 60000);
+            debugrun::RunAndCapture(WingetCommand(kInstaller, manifest_, "SilentWithProgress", folders_.install, L""), 60000);
         EXPECT_EQ(Response(manifest_, second.exitCode), "installInProgress");
         EXPECT_FALSE(fs::exists(folders_.install)) << "the second installer changed nothing";
     }
     {
         SCOPED_TRACE("rebootRequiredToFinish");
-        ASSERT_EQ(debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, L""), 180000).exitCode, 0u);
+        ASSERT_EQ(debugrun::RunAndCapture(WingetCommand(kInstaller, manifest_, "Silent", folders_.install, L""), 180000).exitCode, 0u);
         // Held as a loaded library is: it can be renamed, not replaced.
         const std::wstring held = folders_.install + L"\\func_helper.dll";
         platform::UniqueHandle holder(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                                   nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
         debugrun::ProcessResult again =
-            debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", folders_.install, L""), 180000);
+            debugrun::RunAndCapture(WingetCommand(kInstaller, manifest_, "Silent", folders_.install, L""), 180000);
         EXPECT_EQ(Response(manifest_, again.exitCode), "rebootRequiredToFinish");
         EXPECT_TRUE(fs::exists(held)) << "the new file is in place";
     }
@@ -288,7 +188,7 @@ TEST_F(WingetManifest, DiskFullIsWhatAFullDriveEndsWith) {
         ASSERT_TRUE(out.good());
     }
     debugrun::ProcessResult full =
-        debugrun::RunAndCapture(WingetCommand(manifest_, "Silent", drive + L"\\product", L""), 180000);
+        debugrun::RunAndCapture(WingetCommand(kInstaller, manifest_, "Silent", drive + L"\\product", L""), 180000);
     fs::remove(filler);
     EXPECT_EQ(Response(manifest_, full.exitCode), "diskFull");
     EXPECT_FALSE(fs::exists(drive + L"\\product"));
