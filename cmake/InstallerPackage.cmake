@@ -13,6 +13,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   uninstaller   -> the product's Uninstall.exe (add_uninstaller() with the installer's icon,
 #                    skin and version, signed), packed at the payload's top level and listed
 #                    for the uninstall script, unless NO_UNINSTALLER is given
+#   UNINSTALLER_SOURCES -> extra sources compiled into that uninstaller only (a test's
+#                    seam; the uninstaller is then one of its own)
 #   PACKAGE_MANIFESTS -> after the installer is built (and signed), the winget manifests and
 #                    the Chocolatey package files beside it (PackageManifests.cmake), from the
 #                    settings script and the installer's own hash
@@ -22,7 +24,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
-#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [PACKAGE_MANIFESTS])
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [UNINSTALLER_SOURCES <files>...]
+#   [PACKAGE_MANIFESTS])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 8m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
@@ -32,7 +35,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 function(add_installer name)
   cmake_parse_arguments(A "NO_UNINSTALLER;PACKAGE_MANIFESTS"
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME"
-    "PAYLOAD_DEPENDS" ${ARGN})
+    "PAYLOAD_DEPENDS;UNINSTALLER_SOURCES" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
     if(NOT A_${required})
       message(FATAL_ERROR "add_installer(${name}): ${required} is required")
@@ -57,7 +60,8 @@ function(add_installer name)
   set(extra_files)
   set(extra_depends)
   if(NOT A_NO_UNINSTALLER)
-    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} uninstaller_target uninstaller_file)
+    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} uninstaller_target uninstaller_file
+                         "${A_UNINSTALLER_SOURCES}")
     set(extra_files ${uninstaller_file})
     set(extra_depends ${uninstaller_target})
   endif()
@@ -152,14 +156,22 @@ endfunction()
 # installer bundles, one per icon, skin and version, shared by every installer that has the
 # same three: ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe, signed like the
 # installers (it ships inside them).
-function(_bundled_uninstaller icon skin_dir version target_var file_var)
-  string(MD5 key "${icon}|${skin_dir}")
+function(_bundled_uninstaller icon skin_dir version target_var file_var sources)
+  if(sources)
+    string(MD5 key "${icon}|${skin_dir}|${sources}")
+  else()
+    string(MD5 key "${icon}|${skin_dir}")
+  endif()
   string(SUBSTRING ${key} 0 8 key)
   set(target bundled_uninstaller_${version}_${key})
   string(REPLACE "." "_" target ${target})
   set(dir ${CMAKE_BINARY_DIR}/uninstallers/${version}-${key})
   if(NOT TARGET ${target})
     add_uninstaller(${target} ICON ${icon} SKIN_DIR ${skin_dir} VERSION ${version} OUTPUT_NAME Uninstall)
+    if(sources)
+      target_sources(${target} PRIVATE ${sources})
+      installer_warnings(${target})
+    endif()
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     sign_installer(${target})
   endif()

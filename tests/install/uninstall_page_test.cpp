@@ -434,3 +434,84 @@ TEST_F(UninstallPage, FeedbackServerThatNeverAnswersDoesNotHoldTheUninstall) {
 }
 
 }  // namespace
+
+// Done messages and closes with the page's own codes that the page did not send: a stray
+// done message neither ends the confirmation view nor the work, the closes are refused
+// while the uninstall runs, and on the completion view a close finishes as the button does.
+TEST_F(UninstallPage, StrayDoneAndCloseMessagesActOnlyInTheirOwnStage) {
+    constexpr UINT kUninstallDoneMessage = 11040;
+    InstallSilently(kPageInstaller);
+    const std::wstring hold = run_->folders.root + L"\\hold";
+    { std::ofstream(fs::path(hold)) << "hold"; }
+    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "a completion view without an uninstall";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载", 100));
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    PostMessageW(page.Window(), WM_CLOSE, 1, 0);
+    PostMessageW(page.Window(), WM_CLOSE, 2, 0);
+    auto refusedTwice = [&] { return Count(Log(), "close refused while uninstalling") == 2; };
+    EXPECT_TRUE(testsupport::WaitUntil(refusedTwice, 10000, 50)) << Log();
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "only the worker's end completes";
+    EXPECT_FALSE(page.WindowGone()) << "the page closed while working";
+    EXPECT_TRUE(Installed()) << "held: nothing removed yet";
+
+    fs::remove(hold);
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    EXPECT_TRUE(Removed());
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000));
+    PostMessageW(page.Window(), WM_CLOSE, 2, 0);
+    ExpectPageEnds();
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
+}
+
+// An uninstaller whose worker cannot start (uninstall_page_no_thread_setup's, built with
+// no_worker_thread.cpp): the user is told, nothing is removed, the confirmation view stays
+// usable, and the run ends with the code of an uninstall that did not start.
+TEST_F(UninstallPage, AWorkerThatCannotStartIsToldAndRemovesNothing) {
+    InstallSilently(testsupport::BesideTestProgram(L"uninstall_page_no_thread_setup.exe"));
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    // The page is the private copy's, not this test's child: its box is found as the page's.
+    windowtest::MessageBoxSeen box;
+    auto ownBox = [&] {
+        struct Search {
+            HWND owner;
+            windowtest::MessageBoxSeen* found;
+        } search{page.Window(), &box};
+        EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                wchar_t className[32] = {}, caption[256] = {}, text[2048] = {};
+                GetClassNameW(window, className, 32);
+                if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != s->owner)
+                    return TRUE;
+                GetWindowTextW(window, caption, 256);
+                GetDlgItemTextW(window, 0xFFFF, text, 2048);
+                *s->found = windowtest::MessageBoxSeen{window, caption, text};
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return box.window != nullptr;
+    };
+    ASSERT_TRUE(testsupport::WaitUntil(ownBox, 20000, 50)) << "the user is told, in a box of the page";
+    EXPECT_EQ(box.caption, L"错误");
+    EXPECT_EQ(box.text, L"卸载程序无法开始卸载（系统资源不足）。未做任何更改，请关闭其他程序后重试。");
+    Screenshot(L"uninstall-no-worker");
+    InstallerRun::Answer(box, IDOK);
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载")) << "the confirmation view stays";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "no completion view";
+    EXPECT_TRUE(Installed()) << "nothing removed";
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+    ExpectPageEnds();
+    EXPECT_TRUE(Installed());
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 9")) << Log();
+}
