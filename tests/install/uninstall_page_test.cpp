@@ -471,6 +471,28 @@ TEST_F(UninstallPage, StrayDoneAndCloseMessagesActOnlyInTheirOwnStage) {
     EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
 }
 
+namespace {
+
+// A message box owned by a window.
+struct OwnedBox {
+    HWND owner;
+    windowtest::MessageBoxSeen found;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM param) {
+    auto* box = reinterpret_cast<OwnedBox*>(param);
+    wchar_t className[32] = {}, caption[256] = {}, text[2048] = {};
+    GetClassNameW(window, className, 32);
+    if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != box->owner)
+        return TRUE;
+    GetWindowTextW(window, caption, 256);
+    GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
+    box->found = windowtest::MessageBoxSeen{window, caption, text};
+    return FALSE;
+}
+
+}  // namespace
+
 // An uninstaller whose worker cannot start (uninstall_page_no_thread_setup's, built with
 // no_worker_thread.cpp): the user is told, nothing is removed, the confirmation view stays
 // usable, and the run ends with the code of an uninstall that did not start.
@@ -480,32 +502,16 @@ TEST_F(UninstallPage, AWorkerThatCannotStartIsToldAndRemovesNothing) {
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     // The page is the private copy's, not this test's child: its box is found as the page's.
-    windowtest::MessageBoxSeen box;
+    OwnedBox box{page.Window(), {}};
     auto ownBox = [&] {
-        struct Search {
-            HWND owner;
-            windowtest::MessageBoxSeen* found;
-        } search{page.Window(), &box};
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                wchar_t className[32] = {}, caption[256] = {}, text[2048] = {};
-                GetClassNameW(window, className, 32);
-                if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != s->owner)
-                    return TRUE;
-                GetWindowTextW(window, caption, 256);
-                GetDlgItemTextW(window, 0xFFFF, text, 2048);
-                *s->found = windowtest::MessageBoxSeen{window, caption, text};
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return box.window != nullptr;
+        EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&box));
+        return box.found.window != nullptr;
     };
     ASSERT_TRUE(testsupport::WaitUntil(ownBox, 20000, 50)) << "the user is told, in a box of the page";
-    EXPECT_EQ(box.caption, L"错误");
-    EXPECT_EQ(box.text, L"卸载程序无法开始卸载（系统资源不足）。未做任何更改，请关闭其他程序后重试。");
+    EXPECT_EQ(box.found.caption, L"错误");
+    EXPECT_EQ(box.found.text, L"卸载程序无法开始卸载（系统资源不足）。未做任何更改，请关闭其他程序后重试。");
     Screenshot(L"uninstall-no-worker");
-    InstallerRun::Answer(box, IDOK);
+    InstallerRun::Answer(box.found, IDOK);
     EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载")) << "the confirmation view stays";
     EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
     EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "no completion view";
