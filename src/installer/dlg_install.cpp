@@ -208,8 +208,8 @@ void CDlgInstall::ReportOptionActions() {
 }
 
 void CDlgInstall::OnCloseClicked() {
-    if (stage_ == Stage::kInstalling) return;  // hidden then; reachable only by accessibility
-    if (stage_ == Stage::kStarting) return;
+    // Hidden while installing (reachable only by accessibility); its box is open while starting.
+    if (stage_ == Stage::kInstalling || stage_ == Stage::kStarting) return;
     if (completeView_ && completeView_->IsShown()) {
         CloseWith(kCloseDone);
         return;
