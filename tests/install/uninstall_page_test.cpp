@@ -218,6 +218,13 @@ protected:
         auto typed = [&](const windowtest::AccessibleNode& node) { return node.value == text; };
         EXPECT_TRUE(page_->WaitFor(ROLE_SYSTEM_TEXT, kSuggestionBox, typed)) << "the typed text is in the box";
     }
+    // The uninstall script waits while the file returned exists (uninstall_page_setup's).
+    std::wstring HoldUninstall() {
+        const std::wstring hold = run_->folders.root + L"\\hold";
+        { std::ofstream(fs::path(hold)) << "hold"; }
+        env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+        return hold;
+    }
     const std::wstring& Folder() const { return run_->folders.install; }
     bool Installed() const {
         return fs::exists(Folder() + L"\\" + kMainExe) &&
@@ -335,9 +342,7 @@ TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
 // on its progress view; afterwards "完成" with nothing ticked or typed sends no feedback.
 TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons) {
     InstallSilently(kPageInstaller);
-    const std::wstring hold = run_->folders.root + L"\\hold";
-    { std::ofstream(fs::path(hold)) << "hold"; }
-    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    const std::wstring hold = HoldUninstall();
     InstallerRun& page = StartUninstaller();
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
@@ -392,9 +397,7 @@ TEST_F(UninstallPage, WithoutStartPromptUninstallsAtOnceAndAsksAfterwards) {
 // every control it shows lies inside the window. The screenshots are kept for a look.
 TEST_F(UninstallPage, AtTwiceTheScaleShowsEachViewWhole) {
     InstallSilently(kPageInstaller);
-    const std::wstring hold = run_->folders.root + L"\\hold";
-    { std::ofstream(fs::path(hold)) << "hold"; }
-    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    const std::wstring hold = HoldUninstall();
     testsupport::ScopedScreenDpi dpi(192);
     InstallerRun& page = StartUninstaller();
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
@@ -441,9 +444,7 @@ TEST_F(UninstallPage, FeedbackServerThatNeverAnswersDoesNotHoldTheUninstall) {
 TEST_F(UninstallPage, StrayDoneAndCloseMessagesActOnlyInTheirOwnStage) {
     constexpr UINT kUninstallDoneMessage = 11040;
     InstallSilently(kPageInstaller);
-    const std::wstring hold = run_->folders.root + L"\\hold";
-    { std::ofstream(fs::path(hold)) << "hold"; }
-    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    const std::wstring hold = HoldUninstall();
     InstallerRun& page = StartUninstaller();
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
