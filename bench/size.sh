@@ -6,8 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/win32}" && pwd)
-exe=$build/tests/app/bench_unpack_installer.exe
-map=$build/tests/app/bench_unpack_installer.map
+exe=$build/tests/installer/bench_unpack_installer.exe
+map=$build/tests/installer/bench_unpack_installer.map
 cmake --build "$build" --target bench_unpack_installer >/dev/null
 [ -f "$map" ] || { echo "size bench: no link map $map" >&2; exit 1; }
 

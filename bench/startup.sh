@@ -14,11 +14,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BENCH_BUILD_DIR:-$root/build/win64}}" && pwd)
 runs=${BENCH_RUNS:-11}
-installer=$build/tests/app/bench_startup_installer.exe
-unpacker=$build/tests/app/bench_unpack_installer.exe
-shipped=$build/tests/app/bench_shipped_installer.exe
-trivial=$build/tests/app/bench_trivial_program.exe
-services=$build/tests/app/bench_com_gdiplus_program.exe
+installer=$build/tests/installer/bench_startup_installer.exe
+unpacker=$build/tests/installer/bench_unpack_installer.exe
+shipped=$build/tests/installer/bench_shipped_installer.exe
+trivial=$build/tests/installer/bench_trivial_program.exe
+services=$build/tests/installer/bench_com_gdiplus_program.exe
 for f in "$installer" "$unpacker" "$shipped" "$trivial" "$services"; do
   [ -f "$f" ] || { echo "startup bench: $f is not built" >&2; exit 1; }
 done
@@ -27,9 +27,9 @@ done
 source "$root/bench/lib/nsis.sh"
 nsis=$build/bench-nsis/one-file-setup.exe
 mkdir -p "$(dirname "$nsis")"
-nsis_installer "$root/tests/app/payload" "$nsis"
+nsis_installer "$root/tests/installer/payload" "$nsis"
 nsis_shipped=$build/bench-nsis/one-file-uninstaller-setup.exe
-nsis_installer "$root/tests/app/payload" "$nsis_shipped" uninstaller
+nsis_installer "$root/tests/installer/payload" "$nsis_shipped" uninstaller
 
 state=$build/bench-wine
 # One call through wine-run makes the prefix and starts the wineserver and the display;
@@ -78,7 +78,7 @@ for _ in $(seq "$runs"); do
   read -r w m < <(measure "$shipped" /InstallSlience true); ship_wall+=("$w"); ship_mem+=("$m")
   read -r w m < <(measure "$nsis_shipped" /S '/D=C:\h1-bench-nsis-shipped'); nship_wall+=("$w"); nship_mem+=("$m")
   for d in h1-bench-unpack h1-bench-nsis h1-bench-shipped h1-bench-nsis-shipped; do
-    cmp -s "$drive_c/$d/readme.txt" "$root/tests/app/payload/readme.txt" ||
+    cmp -s "$drive_c/$d/readme.txt" "$root/tests/installer/payload/readme.txt" ||
       { echo "startup bench: $d did not install readme.txt" >&2; exit 1; }
   done
   for d in h1-bench-shipped h1-bench-nsis-shipped; do

@@ -13,6 +13,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   uninstaller   -> the product's Uninstall.exe (add_uninstaller() with the installer's icon,
 #                    skin and version, signed), packed at the payload's top level and listed
 #                    for the uninstall script, unless NO_UNINSTALLER is given
+#   UNINSTALLER_SOURCES -> extra sources compiled into that uninstaller only (a test's
+#                    seam; the uninstaller is then one of its own)
 #   PACKAGE_MANIFESTS -> after the installer is built (and signed), the winget manifests and
 #                    the Chocolatey package files beside it (PackageManifests.cmake), from the
 #                    settings script and the installer's own hash
@@ -26,7 +28,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 #   SKIN_DIR <dir> PAYLOAD_DIR <dir> ICON <file.ico>
 #   [PAYLOAD_DEPENDS <files or targets whose change repacks the payload>...]
 #   [VERSION a.b.c.d] [PAYLOAD_LEVEL 0-9] [PAYLOAD_DICTIONARY <size>] [PAYLOAD_BLOCK <size>]
-#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [PACKAGE_MANIFESTS] [SCOPE machine|user])
+#   [OUTPUT_DIR <dir>] [OUTPUT_NAME <name>] [NO_UNINSTALLER] [UNINSTALLER_SOURCES <files>...]
+#   [PACKAGE_MANIFESTS] [SCOPE machine|user])
 # PAYLOAD_DICTIONARY (default 16m) is the LZMA2 dictionary and PAYLOAD_BLOCK (default 8m)
 # the unpacked size of each independent block, in 7-Zip's notation. Unpacking takes about
 # one block per decoder thread (two on two cores) plus their packed input and 7 MB of
@@ -36,7 +39,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)   # skin_package()
 function(add_installer name)
   cmake_parse_arguments(A "NO_UNINSTALLER;PACKAGE_MANIFESTS"
     "SETTINGS_SCRIPT;INSTALL_SCRIPT;UNINSTALL_SCRIPT;SKIN_DIR;PAYLOAD_DIR;ICON;VERSION;PAYLOAD_LEVEL;PAYLOAD_DICTIONARY;PAYLOAD_BLOCK;OUTPUT_DIR;OUTPUT_NAME;SCOPE"
-    "PAYLOAD_DEPENDS" ${ARGN})
+    "PAYLOAD_DEPENDS;UNINSTALLER_SOURCES" ${ARGN})
   foreach(required SETTINGS_SCRIPT INSTALL_SCRIPT UNINSTALL_SCRIPT SKIN_DIR PAYLOAD_DIR ICON)
     if(NOT A_${required})
       message(FATAL_ERROR "add_installer(${name}): ${required} is required")
@@ -67,7 +70,8 @@ function(add_installer name)
   set(extra_files)
   set(extra_depends)
   if(NOT A_NO_UNINSTALLER)
-    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} ${scope} uninstaller_target uninstaller_file)
+    _bundled_uninstaller("${A_ICON}" "${A_SKIN_DIR}" ${A_VERSION} ${scope} uninstaller_target uninstaller_file
+                         "${A_UNINSTALLER_SOURCES}")
     set(extra_files ${uninstaller_file})
     set(extra_depends ${uninstaller_target})
   endif()
@@ -158,15 +162,16 @@ function(_package_manifests name settings scope)
   add_custom_target(${name}_package_manifests ALL DEPENDS ${stamp})
 endfunction()
 
-# _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <scope> <target var> <file var>): the
-# uninstaller an installer bundles, one per icon, skin, version and scope, shared by every
-# installer that has the same four: ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe,
-# signed like the installers (it ships inside them).
-function(_bundled_uninstaller icon skin_dir version scope target_var file_var)
-  if(scope STREQUAL "machine")
+# _bundled_uninstaller(<icon> <skin dir> <a.b.c.d> <scope> <target var> <file var> <sources>):
+# the uninstaller an installer bundles, one per icon, skin, version, scope and extra sources,
+# shared by every installer that has the same five:
+# ${CMAKE_BINARY_DIR}/uninstallers/<version>-<key>/Uninstall.exe, signed like the installers
+# (it ships inside them).
+function(_bundled_uninstaller icon skin_dir version scope target_var file_var sources)
+  if(scope STREQUAL "machine" AND NOT sources)
     string(MD5 key "${icon}|${skin_dir}")  # the key the machine-wide builds have always had
   else()
-    string(MD5 key "${icon}|${skin_dir}|${scope}")
+    string(MD5 key "${icon}|${skin_dir}|${scope}|${sources}")
   endif()
   string(SUBSTRING ${key} 0 8 key)
   set(target bundled_uninstaller_${version}_${key})
@@ -175,6 +180,10 @@ function(_bundled_uninstaller icon skin_dir version scope target_var file_var)
   if(NOT TARGET ${target})
     add_uninstaller(${target} ICON ${icon} SKIN_DIR ${skin_dir} VERSION ${version} SCOPE ${scope}
       OUTPUT_NAME Uninstall)
+    if(sources)
+      target_sources(${target} PRIVATE ${sources})
+      installer_warnings(${target})
+    endif()
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     sign_installer(${target})
   endif()

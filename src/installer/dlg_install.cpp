@@ -11,7 +11,7 @@
 #include "platform/exit_codes.h"
 #include "platform/text.h"
 #include "script/made_folders.h"
-#include "script/orv_script_engine.h"
+#include "session/script_state.h"
 #include "stats/kt_stat_module.h"
 #include "installer/folder_picker.h"
 #include "installer/install_folder.h"
@@ -29,7 +29,8 @@ constexpr int kActionNoDesktopLaunch = 25104;
 constexpr int kActionAutoStartup = 25105;
 constexpr int kActionNoAutoStartup = 25106;
 
-script::ORVScriptEngine& Engine() { return script::ORVScriptEngine::Instance(); }
+using session::Engine;
+constexpr wchar_t kProgressLabelFormat[] = L"安装中...  (%d％)";
 
 // The first "$name$" of text with the global it names put in for every occurrence; the
 // text unchanged when there is no such pair or the global is empty.
@@ -54,7 +55,7 @@ bool IsSelected(const toolkit::Option* option) { return option && option->IsSele
 }  // namespace
 
 CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive)
-    : notifyInstallFinished_(std::move(notifyInstallFinished)), passive_(passive) {}
+    : StagedPage(kInstallDoneMessage), notifyInstallFinished_(std::move(notifyInstallFinished)), passive_(passive) {}
 
 CDlgInstall::~CDlgInstall() = default;
 
@@ -82,8 +83,8 @@ void CDlgInstall::LookUpControls() {
     desktopOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckDesktopLaunch");
     autostartOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckAutoStartup");
     licenceOption_ = FindSubControlAs<toolkit::Option>(initView_, L"CheckLicence");
-    progress_ = FindSubControlAs<toolkit::Progress>(installView_, L"ProgressInstall");
-    percentLabel_ = FindSubControlAs<toolkit::Label>(installView_, L"LabelInstallValue");
+    UseProgress(FindSubControlAs<toolkit::Progress>(installView_, L"ProgressInstall"),
+                FindSubControlAs<toolkit::Label>(installView_, L"LabelInstallValue"), kProgressLabelFormat);
     numberRow_ = FindSubControlAs<toolkit::Container>(completeView_, L"HorizNumber");
     startButton_ = FindSubControlAs<toolkit::Button>(completeView_, L"BtnStart");
 }
@@ -119,7 +120,7 @@ void CDlgInstall::Notify(const toolkit::Notification& n) {
     } else if (n.type == L"selectchanged" && name == L"CheckLicence") {
         OnLicenceChanged();
     }
-    WindowImplBase::Notify(n);  // "minbtn" and the timers
+    StagedPage::Notify(n);  // "minbtn" and the timers
 }
 
 void CDlgInstall::OnLicenceChanged() {
@@ -145,6 +146,14 @@ void CDlgInstall::OnSelectPath() {
 
 void CDlgInstall::OnInstallClicked() {
     if (stage_ != Stage::kChoosing || !pathBox_) return;
+    // Busy from here: the checks' boxes and the before-install event's run inside this call,
+    // and a press that reaches the button meanwhile (a screen reader's) must not start
+    // another install.
+    stage_ = Stage::kStarting;
+    if (!AcceptInstall()) stage_ = Stage::kChoosing;
+}
+
+bool CDlgInstall::AcceptInstall() {
     // Handed on resolved: the product's uninstaller refuses a folder recorded with "." or
     // ".." steps, and a relative path names no folder.
     // The same check as a silent install's: a folder the product's uninstaller would refuse, or
@@ -153,17 +162,18 @@ void CDlgInstall::OnInstallClicked() {
     if (folder.path.empty()) {
         platform::DebugLine(L"install folder refused because %s", folder.refusal.c_str());
         Refuse(kInvalidInstallPathText, kErrorCaption, MB_ICONWARNING, platform::kExitInstallFailed);
-        return;
+        return false;
     }
     const std::wstring& path = folder.path;
     WriteChoices(path);
-    if (!CheckBackupFolder()) return;
-    if (!CheckFreeSpace(path)) return;
+    if (!CheckBackupFolder()) return false;
+    if (!CheckFreeSpace(path)) return false;
     // From here the install runs: if it ends before it is in place, what was made for it goes.
     script::RecordMadeFolders(folder.made);
     CInstallMgr::Instance().BeforeInstall();
-    StartInstall();
+    if (!StartInstall()) return false;
     ReportOptionActions();
+    return true;
 }
 
 void CDlgInstall::WriteChoices(const std::wstring& path) {
@@ -198,12 +208,13 @@ void CDlgInstall::ReportOptionActions() {
 }
 
 void CDlgInstall::OnCloseClicked() {
-    if (stage_ == Stage::kInstalling) return;  // hidden then; reachable only by accessibility
+    // Hidden while installing (reachable only by accessibility); its box is open while starting.
+    if (stage_ == Stage::kInstalling || stage_ == Stage::kStarting) return;
     if (completeView_ && completeView_->IsShown()) {
-        Close(kCloseDone);
+        CloseWith(kCloseDone);
         return;
     }
-    if (ConfirmLeaving()) Close(kCloseCancelled);
+    if (ConfirmLeaving()) CloseWith(kCloseCancelled);
 }
 
 bool CDlgInstall::ConfirmLeaving() {
@@ -211,16 +222,18 @@ bool CDlgInstall::ConfirmLeaving() {
     asking_ = true;
     int answer = MessageBoxW(GetHWND(), kLeaveQuestion, kLeaveCaption, MB_OKCANCEL | MB_ICONQUESTION);
     asking_ = false;
-    // Nothing has changed while the first view shows: leaving it cancels the install.
-    if (answer == IDOK) exitCode_ = platform::kExitCancelledByUser;
+    // Nothing has changed while the first view shows: leaving it cancels the install (or,
+    // after an install that could not start, ends the run as failed).
+    if (answer == IDOK && ExitCode() == platform::kExitOk) SetExitCode(platform::kExitCancelledByUser);
     return answer == IDOK;
 }
 
-// Alt+F4, the taskbar's or the system menu's close arrive as WM_CLOSE with wParam 0. On
-// the first view they ask like the close button; while the install thread runs they are
-// refused, so an install is never cut off halfway behind the user's back.
-bool CDlgInstall::AllowSystemClose() {
+// Alt+F4, the taskbar's or the system menu's close (and the skin's "closebtn"). On the
+// first view they ask like the close button; while the install starts or its thread runs
+// they are refused, so an install is never cut off halfway behind the user's back.
+bool CDlgInstall::AllowOutsideClose() {
     switch (stage_) {
+        case Stage::kStarting:
         case Stage::kInstalling:
             platform::DebugLine(L"close refused while installing");
             return false;
@@ -231,25 +244,6 @@ bool CDlgInstall::AllowSystemClose() {
             break;
     }
     return ConfirmLeaving();
-}
-
-LRESULT CDlgInstall::MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    // Esc does what the close button does, as in a dialog: on the first view it asks.
-    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        OnCloseClicked();
-        handled = true;
-        return 0;
-    }
-    if (msg == WM_CLOSE && wParam != kCloseDone && wParam != kCloseCancelled && !AllowSystemClose()) {
-        handled = true;
-        return 0;
-    }
-    return WindowImplBase::MessageHook(msg, wParam, lParam, handled);
-}
-
-void CDlgInstall::OnDestroy() {
-    PostQuitMessage(0);
-    WindowImplBase::OnDestroy();
 }
 
 }  // namespace ui

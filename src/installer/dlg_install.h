@@ -3,9 +3,10 @@
 // checks them; the install view shows the progress while an install thread runs the two
 // working script events; the completion view starts the product.
 //
-// Threads: everything here runs on the window's thread except InstallThreadProc. The two
-// share the script state, which only the install manager's lock serialises; the window
-// touches it while the install thread runs only through CInstallMgr::TryRunLocked.
+// Threads: everything here runs on the window's thread except RunWorker (the install
+// thread). The two share the script state, which only the install manager's lock
+// serialises; the window touches it while the install thread runs only through
+// CInstallMgr::TryRunLocked.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "session/staged_page.h"
 #include "toolkit/toolkit.h"
 
 namespace ui {
@@ -21,19 +23,16 @@ namespace ui {
 constexpr UINT kInstallDoneMessage = 11032;
 // Posted to itself by a passive window once it is shown: start the install.
 constexpr UINT kPassiveStartMessage = 11033;
-// Timers of the install view: the background animation and the progress bar.
+// The install view's background animation (the progress bar's timer is the page's).
 constexpr UINT kAnimationTimerId = 1989;
-constexpr UINT kProgressTimerId = 1990;
-constexpr UINT kProgressPeriodMs = 300;
-constexpr int kProgressStep = 2;
 // The app id whose install view animates its background and shows the search option.
 constexpr int kAnimatedAppId = 163;
 // The codes the window closes with (WM_CLOSE's wParam): after the product start or from
 // the completion view, and after the user confirmed leaving the first view.
-constexpr WPARAM kCloseDone = 1;
-constexpr WPARAM kCloseCancelled = 2;
+using session::kCloseCancelled;
+using session::kCloseDone;
 
-class CDlgInstall : public toolkit::WindowImplBase {
+class CDlgInstall : public session::StagedPage {
 public:
     // notifyInstallFinished tells whoever started the installer that the install ended
     // (the install-finished message to the listener window). A passive window asks
@@ -42,24 +41,24 @@ public:
     explicit CDlgInstall(std::function<void()> notifyInstallFinished, bool passive = false);
     ~CDlgInstall() override;
 
-    // The code the run ends with once the window has closed (platform/exit_codes.h).
-    int ExitCode() const { return exitCode_; }
-
 protected:
     const wchar_t* GetWindowClassName() const override { return L"CDlgInstall"; }
     std::string GetSkinFile() const override { return "Layout/Layout.xml"; }
     void InitWindow() override;
     void Notify(const toolkit::Notification& n) override;
     void OnTimer(const toolkit::Notification& n) override;
-    LRESULT MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
-    void OnDestroy() override;
+    bool AllowOutsideClose() override;
+    void RunWorker() override;
+    void OnWorkerDone(WPARAM completionValue) override;
 
 private:
     // Where the window is; each handler acts only in the stage it belongs to, so a click
     // queued before the view changed (a second press, a screen reader's action) cannot act
-    // out of turn.
-    enum class Stage { kChoosing, kInstalling, kCompleted, kLaunched };
+    // out of turn. kStarting: the install button was accepted and its checks and the
+    // before-install event run (their boxes open); nothing else acts until the install
+    // thread runs or the first view is back.
+    enum class Stage { kChoosing, kStarting, kInstalling, kCompleted, kLaunched };
 
     // The first view (dlg_install.cpp).
     void LookUpControls();
@@ -69,21 +68,18 @@ private:
     void OnLicenceLink();
     void OnSelectPath();
     void OnInstallClicked();
+    bool AcceptInstall();
     void WriteChoices(const std::wstring& path);
     bool CheckBackupFolder();
     bool CheckFreeSpace(const std::wstring& path);
     void ReportOptionActions();
-    void OnCloseClicked();
+    void OnCloseClicked() override;
     bool ConfirmLeaving();
-    bool AllowSystemClose();
 
     // The install and its completion (install_progress.cpp).
-    void StartInstall();
-    static DWORD WINAPI InstallThreadProc(LPVOID window);
-    void OnInstallDone(WPARAM completionValue);
+    bool StartInstall();
     void OnAnimationTick();
     void OnProgressTick();
-    void UpdateProgressLabel();
     void PublishProgress();
     void CompleteInstall(int value);
     void ShowCompletionNumber(int value);
@@ -100,7 +96,6 @@ private:
     Stage stage_ = Stage::kChoosing;
     bool asking_ = false;  // a confirmation box is open
     bool passive_ = false;
-    int exitCode_ = 0;
     int completionValue_ = 0;
 
     toolkit::TabLayout* tab_ = nullptr;
@@ -113,8 +108,6 @@ private:
     toolkit::Option* desktopOption_ = nullptr;
     toolkit::Option* autostartOption_ = nullptr;
     toolkit::Option* licenceOption_ = nullptr;
-    toolkit::Progress* progress_ = nullptr;
-    toolkit::Label* percentLabel_ = nullptr;
     toolkit::Container* numberRow_ = nullptr;
     toolkit::Button* startButton_ = nullptr;
 };

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "platform/debug_output.h"
+#include "platform/exit_codes.h"
 #include "platform/own_resource.h"
 #include "platform/shell_launch.h"
 #include "script/host_conventions.h"
-#include "script/orv_script_engine.h"
+#include "session/script_state.h"
 #include "installer/dlg_install.h"
 #include "session/install_mgr.h"
 
@@ -25,7 +26,9 @@ constexpr double kElapsePerByte = 0.000309651279221807 / 100;
 constexpr int kAnimationFrames = 3;
 constexpr wchar_t kCompletionNumberColour[] = L"#FF1FC880";
 
-script::ORVScriptEngine& Engine() { return script::ORVScriptEngine::Instance(); }
+using session::Engine;
+constexpr wchar_t kNoInstallThreadText[] = L"安装程序无法开始安装（系统资源不足）。请关闭其他程序后重试。";
+constexpr wchar_t kNoInstallThreadCaption[] = L"错误";
 
 DWORD PayloadSize() {
     platform::UniqueLoadedResource loaded;
@@ -36,53 +39,52 @@ DWORD PayloadSize() {
 
 }  // namespace
 
-void CDlgInstall::StartInstall() {
-    if (!tab_ || !installView_ || !progress_ || !captionStrip_) return;
-    tab_->SelectItem(installView_, true);
-    captionStrip_->SetVisible(false);  // no closing or minimising from the skin while installing
-
+// False when the install thread cannot start: the user is told, the first view is back
+// for another try, and a run that ends now ends as failed.
+bool CDlgInstall::StartInstall() {
+    if (!tab_ || !installView_ || !progress_ || !captionStrip_) return false;
     // Every read of the script state happens before the install thread exists.
     const int appId = Engine().GetGlobalInteger("global_app_id");
     Engine().SetGlobalNumber("global_install_progress_elapse",
                              static_cast<double>(static_cast<long long>(PayloadSize() * kElapsePerByte)));
 
+    if (!StartWorker()) {
+        SetExitCode(platform::kExitInstallFailed);
+        Refuse(kNoInstallThreadText, kNoInstallThreadCaption, MB_ICONERROR, platform::kExitInstallFailed);
+        return false;
+    }
     stage_ = Stage::kInstalling;
-    HANDLE thread = CreateThread(nullptr, 0, &CDlgInstall::InstallThreadProc, GetHWND(), 0, nullptr);
-    if (thread) CloseHandle(thread);
+    SetExitCode(platform::kExitOk);
+    tab_->SelectItem(installView_, true);
+    captionStrip_->SetVisible(false);  // no closing or minimising from the skin while installing
 
-    progress_->SetValue(0);
-    progress_->SetTimer(kProgressTimerId, kProgressPeriodMs);
+    StartProgress();
     const int period = installView_->Tag();
     if (appId == kAnimatedAppId && period > 0) installView_->SetTimer(kAnimationTimerId, static_cast<UINT>(period));
     installView_->SetTag(0);
+    return true;
 }
 
-DWORD WINAPI CDlgInstall::InstallThreadProc(LPVOID window) {
+void CDlgInstall::RunWorker() {
     CInstallMgr& manager = CInstallMgr::Instance();
     manager.OnInstall();
     manager.BeforeComplete();
-    // The install reports no count of its own: the completion value is always 0, and the
-    // completion view's number row shows that one digit.
-    constexpr WPARAM kCompletionValue = 0;
-    PostMessageW(static_cast<HWND>(window), kInstallDoneMessage, kCompletionValue, 0);
-    return 0;
 }
 
 LRESULT CDlgInstall::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    if (msg == kInstallDoneMessage) OnInstallDone(wParam);
     if (msg == kPassiveStartMessage) StartPassiveInstall();
-    return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+    return StagedPage::HandleCustomMessage(msg, wParam, lParam, handled);
 }
 
-void CDlgInstall::OnInstallDone(WPARAM completionValue) {
-    if (!progress_) return;
+void CDlgInstall::OnWorkerDone(WPARAM completionValue) {
+    if (stage_ != Stage::kInstalling || !progress_) return;
     completionValue_ = static_cast<int>(completionValue);
     progress_->SetValue(progress_->MaxValue());
 }
 
 void CDlgInstall::OnTimer(const toolkit::Notification& n) {
     if (n.sender && n.sender == installView_ && n.wParam == kAnimationTimerId) OnAnimationTick();
-    else if (n.sender && n.sender == progress_ && n.wParam == kProgressTimerId) OnProgressTick();
+    else if (StepProgress(n)) OnProgressTick();
 }
 
 void CDlgInstall::OnAnimationTick() {
@@ -91,20 +93,11 @@ void CDlgInstall::OnAnimationTick() {
     installView_->SetBkImage(L"Image/InstallBk" + std::to_wstring(frame) + L".png");
 }
 
+// The timer alone stops two steps short of the end; only the install's end fills the bar,
+// and the tick after it completes the install.
 void CDlgInstall::OnProgressTick() {
-    // The timer alone stops two steps short of the end; only the install-done message
-    // fills the bar.
-    if (progress_->Value() + kProgressStep < progress_->MaxValue()) progress_->SetValue(progress_->Value() + kProgressStep);
-    UpdateProgressLabel();
     PublishProgress();
-    if (progress_->Value() >= progress_->MaxValue()) CompleteInstall(completionValue_);
-}
-
-void CDlgInstall::UpdateProgressLabel() {
-    if (!percentLabel_ || !progress_) return;
-    wchar_t text[64];
-    swprintf(text, 64, L"安装中...  (%d％)", progress_->Value());
-    percentLabel_->SetText(text);
+    if (ProgressFull() && !WorkerRuns()) CompleteInstall(completionValue_);
 }
 
 // The script state is the install thread's while it is inside an event: a tick that finds
@@ -119,9 +112,7 @@ void CDlgInstall::PublishProgress() {
 void CDlgInstall::CompleteInstall(int value) {
     if (!tab_ || !startButton_ || !captionStrip_ || !installView_ || !progress_) return;
     installView_->KillTimer(kAnimationTimerId);
-    progress_->KillTimer(kProgressTimerId);
-    progress_->SetValue(progress_->MaxValue());
-    UpdateProgressLabel();
+    StopProgress();
     UpdateWindow(GetHWND());
     captionStrip_->SetVisible(true);
     stage_ = Stage::kCompleted;
@@ -180,7 +171,7 @@ void CDlgInstall::LaunchProduct() {
         ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
     }
     CInstallMgr::Instance().AfterComplete();
-    Close(kCloseDone);
+    CloseWith(kCloseDone);
 }
 
 }  // namespace ui

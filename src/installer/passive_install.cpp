@@ -28,7 +28,7 @@ void CDlgInstall::StartPassiveInstall() {
 void CDlgInstall::FinishPassiveInstall() {
     stage_ = Stage::kLaunched;
     CInstallMgr::Instance().AfterComplete();
-    Close(kCloseDone);
+    CloseWith(kCloseDone);
 }
 
 void CDlgInstall::Refuse(const wchar_t* text, const wchar_t* caption, UINT type, int passiveExitCode) {
@@ -38,8 +38,8 @@ void CDlgInstall::Refuse(const wchar_t* text, const wchar_t* caption, UINT type,
     }
     platform::DebugLine(L"passive run ends with %d: %s\r\n", passiveExitCode, text);
     KT_LOG("passive run ends with {}: {}", passiveExitCode, platform::WideToUtf8(text));
-    exitCode_ = passiveExitCode;
-    Close(kCloseCancelled);
+    SetExitCode(passiveExitCode);
+    CloseWith(kCloseCancelled);
 }
 
 }  // namespace ui

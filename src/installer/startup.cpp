@@ -12,7 +12,7 @@
 #include "installer/silent_run.h"
 #include "session/single_instance.h"
 #include "installer/usage_text.h"
-#include "installer/windowed_run.h"
+#include "installer/install_window_run.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/kt_base_log.h"
@@ -22,18 +22,18 @@
 #include "script/install_journal.h"
 #include "script/orv_script_engine.h"
 #include "session/install_mgr.h"
+#include "session/run_log.h"
 
 namespace app {
 namespace {
 
-std::wstring StartLog() {
-    std::wstring path = platform::LogFilePath();
-    if (path.empty()) return path;  // no temporary folder: the run goes on without a log
-    // Nothing writes the undated name itself (the sink writes the dated files); one left
-    // there by anything else goes.
-    DeleteFileW(path.c_str());
-    platform::CKTBaseLog::Instance().InitLogger(path);
-    return path;
+// The log first. Nothing writes the undated name itself (the sink writes the dated files); one
+// left there by anything else goes. Returns the daily log's path (empty for a named log or
+// none), or false when a named log cannot be written.
+bool StartLog(const std::wstring& namedPath, std::wstring& dailyPath) {
+    dailyPath = namedPath.empty() ? platform::LogFilePath() : std::wstring();
+    if (!dailyPath.empty()) DeleteFileW(dailyPath.c_str());
+    return session::StartRunLog(namedPath) != session::RunLog::kNotWritable;
 }
 
 // What the switches ask of the whole run, recorded before anything happens.
@@ -78,8 +78,7 @@ int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
     if (platform::IsUnattended() || ChooseSilentMode(args)) {
         return platform::FinalExitCode(RunSilent());
     }
-    GdiplusSession gdiplus;
-    return RunWindowed(instance, appId, platform::IsPassive());
+    return RunInstallWindow(instance, appId, platform::IsPassive());
 }
 
 }  // namespace
@@ -95,12 +94,7 @@ int RunInstaller(HINSTANCE instance) {
     }
 
     std::wstring logPath;
-    if (switches.logPath.empty()) {
-        logPath = StartLog();
-    } else if (!platform::CKTBaseLog::Instance().InitLoggerAt(switches.logPath)) {
-        platform::DebugLine(L"log file cannot be written: %s", switches.logPath.c_str());
-        return platform::kExitLogNotWritable;
-    }
+    if (!StartLog(switches.logPath, logPath)) return platform::kExitLogNotWritable;
     ApplyRunPolicy(switches);
     SetListenerWindow(ListenerWindowFromArgs(args));
 

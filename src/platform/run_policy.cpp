@@ -13,6 +13,7 @@ namespace {
 std::atomic<bool> g_unattended{false};
 std::atomic<bool> g_passive{false};
 std::atomic<bool> g_noNetwork{false};
+std::atomic<HWND> g_boxOwner{nullptr};
 
 const char* ButtonName(int answer) {
     switch (answer) {
@@ -37,6 +38,8 @@ void SetPassive(bool passive) { g_passive = passive; }
 bool IsPassive() { return g_passive; }
 void SetNoNetwork(bool noNetwork) { g_noNetwork = noNetwork; }
 bool IsNoNetwork() { return g_noNetwork; }
+void SetBoxOwner(HWND owner) { g_boxOwner = owner; }
+HWND BoxOwner() { return g_boxOwner; }
 
 int DefaultAnswer(UINT type) {
     static const int kOk[] = {IDOK};
@@ -61,7 +64,7 @@ int DefaultAnswer(UINT type) {
 }
 
 int AskUser(const wchar_t* text, const wchar_t* caption, UINT type, int unattendedAnswer) {
-    if (!IsUnattended() && !IsPassive()) return MessageBoxW(nullptr, text, caption, type);
+    if (!IsUnattended() && !IsPassive()) return MessageBoxW(BoxOwner(), text, caption, type);
     int answer = unattendedAnswer ? unattendedAnswer : DefaultAnswer(type);
     KT_LOG("{} run: message box \"{}\" not shown, answered {} ({}): {}", IsUnattended() ? "unattended" : "passive",
            WideToAnsi(caption), ButtonName(answer), answer, WideToAnsi(text));

@@ -22,7 +22,12 @@ bool IsNoNetwork();
 // (MB_DEFBUTTON1..4), or the first one when the style names a button it does not have.
 int DefaultAnswer(UINT type);
 
-// MessageBoxW with no owner window. In an unattended or passive run nothing is shown: the
+// The window every box of AskUser belongs to (null: none), set while a program's window is
+// open so that a box of the scripts is modal to it, from whichever thread it is shown.
+void SetBoxOwner(HWND owner);
+HWND BoxOwner();
+
+// MessageBoxW owned by BoxOwner(). In an unattended or passive run nothing is shown: the
 // text is logged with the answer, which is unattendedAnswer when given and the box's
 // default button otherwise.
 int AskUser(const wchar_t* text, const wchar_t* caption, UINT type, int unattendedAnswer = 0);

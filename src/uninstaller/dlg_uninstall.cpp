@@ -7,7 +7,8 @@
 #include "platform/debug_output.h"
 #include "platform/kt_base_log.h"
 #include "platform/text.h"
-#include "script/orv_script_engine.h"
+#include "platform/exit_codes.h"
+#include "session/script_state.h"
 
 namespace uninstall {
 namespace {
@@ -16,7 +17,8 @@ constexpr WORD kWindowIconId = 128;
 constexpr wchar_t kReasonUserData[] = L"UninstallReason";
 constexpr wchar_t kReasonSeparator[] = L"；";
 
-script::ORVScriptEngine& Engine() { return script::ORVScriptEngine::Instance(); }
+using session::Engine;
+constexpr wchar_t kProgressLabelFormat[] = L"卸载中...  (%d％)";
 
 std::wstring Trimmed(const std::wstring& text) {
     std::size_t first = 0, last = text.size();
@@ -34,7 +36,7 @@ void PublishFeedback(const UninstallFeedback& feedback) {
     Engine().SetGlobalString("global_uninstall_suggestion", feedback.text);
 }
 
-CDlgUninstall::CDlgUninstall(bool startPrompt) : startPrompt_(startPrompt) {}
+CDlgUninstall::CDlgUninstall(bool startPrompt) : StagedPage(kUninstallDoneMessage), startPrompt_(startPrompt) {}
 
 CDlgUninstall::~CDlgUninstall() = default;
 
@@ -72,8 +74,8 @@ void CDlgUninstall::LookUpControls() {
     captionStrip_ = FindControlAs<toolkit::Container>(L"HorizCaptionBtn");
     doneReasons_ = FindSubControlAs<toolkit::Container>(doneView_, L"VertDoneReasons");
     uninstallButton_ = FindSubControlAs<toolkit::Button>(confirmView_, L"BtnUninstall");
-    progress_ = FindSubControlAs<toolkit::Progress>(progressView_, L"ProgressUninstall");
-    percentLabel_ = FindSubControlAs<toolkit::Label>(progressView_, L"LabelUninstallValue");
+    UseProgress(FindSubControlAs<toolkit::Progress>(progressView_, L"ProgressUninstall"),
+                FindSubControlAs<toolkit::Label>(progressView_, L"LabelUninstallValue"), kProgressLabelFormat);
     finishButton_ = FindSubControlAs<toolkit::Button>(doneView_, L"BtnFinish");
 }
 
@@ -112,12 +114,12 @@ void CDlgUninstall::Notify(const toolkit::Notification& n) {
         else if (name == L"BtnFinish") OnFinishClicked();
         else if (name == L"BtnClose") OnCloseClicked();
     }
-    WindowImplBase::Notify(n);  // "minbtn" and the timers
+    StagedPage::Notify(n);  // "minbtn" and the timers
 }
 
 void CDlgUninstall::OnUninstallClicked() {
     if (stage_ != Stage::kConfirming) return;
-    StartWorker(Work::kUninstall, ReadFeedback(confirmView_));
+    StartWork(Work::kUninstall, ReadFeedback(confirmView_));
 }
 
 void CDlgUninstall::OnFinishClicked() {
@@ -128,10 +130,10 @@ void CDlgUninstall::OnFinishClicked() {
     UninstallFeedback feedback = askedHere ? ReadFeedback(doneView_) : UninstallFeedback{};
     if (feedback.Empty()) {
         stage_ = Stage::kClosing;
-        Close(kCloseFinished);
+        CloseWith(session::kCloseDone);
         return;
     }
-    StartWorker(Work::kFeedbackOnly, feedback);
+    StartWork(Work::kFeedbackOnly, feedback);
 }
 
 // The close button (and the cancel button) on the confirmation view cancel: nothing was
@@ -141,7 +143,9 @@ void CDlgUninstall::OnCloseClicked() {
         case Stage::kConfirming:
             KT_LOG("uninstall cancelled by the user");
             stage_ = Stage::kClosing;
-            Close(kCloseCancelled);
+            // Nothing was removed; after an uninstall that could not start the run failed.
+            if (ExitCode() == platform::kExitOk) SetExitCode(platform::kExitCancelledByUser);
+            CloseWith(session::kCloseCancelled);
             return;
         case Stage::kDone:
             OnFinishClicked();
@@ -153,10 +157,10 @@ void CDlgUninstall::OnCloseClicked() {
     }
 }
 
-// Alt+F4, the taskbar's or the system menu's close arrive as WM_CLOSE with wParam 0. They
-// act like the close button, except that they are refused while the worker runs, so an
+// Alt+F4, the taskbar's or the system menu's close (and the skin's "closebtn"). They act
+// like the close button, except that they are refused while the worker runs, so an
 // uninstall is never cut off halfway.
-bool CDlgUninstall::AllowSystemClose() {
+bool CDlgUninstall::AllowOutsideClose() {
     if (stage_ == Stage::kUninstalling || stage_ == Stage::kSendingFeedback) {
         platform::DebugLine(L"close refused while uninstalling");
         KT_LOG("close refused while uninstalling");
@@ -165,25 +169,6 @@ bool CDlgUninstall::AllowSystemClose() {
     if (stage_ == Stage::kClosing) return true;
     OnCloseClicked();  // posts the close with its own code, or sends the feedback first
     return false;
-}
-
-LRESULT CDlgUninstall::MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
-    // Esc does what the close button does, as in a dialog: on the first view it asks.
-    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        OnCloseClicked();
-        handled = true;
-        return 0;
-    }
-    if (msg == WM_CLOSE && wParam != kCloseFinished && wParam != kCloseCancelled && !AllowSystemClose()) {
-        handled = true;
-        return 0;
-    }
-    return WindowImplBase::MessageHook(msg, wParam, lParam, handled);
-}
-
-void CDlgUninstall::OnDestroy() {
-    PostQuitMessage(0);
-    WindowImplBase::OnDestroy();
 }
 
 }  // namespace uninstall

@@ -5,7 +5,7 @@
 // completion view says the uninstall is done (and takes the reasons when the confirmation
 // view was left out). Reasons or text, when given, go to the script's feedback event.
 //
-// Threads: everything here runs on the window's thread except WorkerProc. The script state
+// Threads: everything here runs on the window's thread except RunWorker. The script state
 // is the worker's while it runs: the window writes what the events need before it starts
 // the worker, and the events run under the install manager's lock.
 #pragma once
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "session/staged_page.h"
 #include "toolkit/toolkit.h"
 
 namespace uninstall {
@@ -23,12 +24,6 @@ namespace uninstall {
 constexpr UINT kUninstallDoneMessage = 11040;
 // Posted to itself once the window shows, when there is nothing to confirm.
 constexpr UINT kStartAtOnceMessage = 11041;
-constexpr UINT kUninstallProgressTimerId = 1991;
-constexpr UINT kUninstallProgressPeriodMs = 300;
-constexpr int kUninstallProgressStep = 2;
-// The codes the window closes with (WM_CLOSE's wParam).
-constexpr WPARAM kCloseFinished = 1;
-constexpr WPARAM kCloseCancelled = 2;
 
 // What the user gave as the reasons for the uninstall.
 struct UninstallFeedback {
@@ -37,13 +32,14 @@ struct UninstallFeedback {
     bool Empty() const { return reasons.empty() && text.empty(); }
 };
 
-class CDlgUninstall : public toolkit::WindowImplBase {
+class CDlgUninstall : public session::StagedPage {
 public:
     // startPrompt: show the confirmation view first.
     explicit CDlgUninstall(bool startPrompt);
     ~CDlgUninstall() override;
 
-    // How the window ended: the uninstall ran (true), or the user cancelled it.
+    // How the window ended: the uninstall ran (true), or the user cancelled it (or it could
+    // not start: ExitCode() says which).
     bool Uninstalled() const { return uninstalled_; }
 
 protected:
@@ -52,9 +48,10 @@ protected:
     void InitWindow() override;
     void Notify(const toolkit::Notification& n) override;
     void OnTimer(const toolkit::Notification& n) override;
-    LRESULT MessageHook(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
-    void OnDestroy() override;
+    bool AllowOutsideClose() override;
+    void RunWorker() override;
+    void OnWorkerDone(WPARAM value) override;
 
 private:
     // Where the window is; each handler acts only in the stage it belongs to, so a click
@@ -69,14 +66,9 @@ private:
     UninstallFeedback ReadFeedback(toolkit::Container* view) const;
     void OnUninstallClicked();
     void OnFinishClicked();
-    void OnCloseClicked();
-    bool AllowSystemClose();
+    void OnCloseClicked() override;
 
-    void StartWorker(Work work, const UninstallFeedback& feedback);
-    static DWORD WINAPI WorkerProc(LPVOID parameter);
-    void OnWorkerDone();
-    void OnProgressTick();
-    void UpdateProgressLabel();
+    void StartWork(Work work, const UninstallFeedback& feedback);
     void ShowDoneView();
 
     const bool startPrompt_;
@@ -91,8 +83,6 @@ private:
     toolkit::Container* doneView_ = nullptr;
     toolkit::Container* doneReasons_ = nullptr;
     toolkit::Container* captionStrip_ = nullptr;
-    toolkit::Progress* progress_ = nullptr;
-    toolkit::Label* percentLabel_ = nullptr;
     toolkit::Button* uninstallButton_ = nullptr;
     toolkit::Button* finishButton_ = nullptr;
 };

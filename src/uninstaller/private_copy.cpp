@@ -242,11 +242,10 @@ CopyStart StartPrivateCopy(const std::wstring& extraArguments) {
         REPORT_FAILURE_DESCRIBED(L"CreateProcess %s failed\r\n", programPath.c_str());
         return CopyStart::kNotMade;
     }
+    platform::UniqueHandle copyProcess(process.hProcess), copyThread(process.hThread);  // nothing waits on them
     removeWritten.Dismiss();
     KT_LOG("uninstaller's copy started from {}, its program removed when it ends", platform::WideToUtf8(folder));
     platform::DebugLine(L"uninstaller's copy started: %s\r\n", folder.c_str());
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return CopyStart::kStarted;
 }
 
@@ -261,8 +260,8 @@ void WaitForStarter(const std::wstring& handleValue, DWORD timeoutMs) {
     HANDLE starter = reinterpret_cast<HANDLE>(value);
     // Only a process handle is waited on: a value that names anything else is ignored.
     if (GetProcessId(starter) == 0) return;
-    WaitForSingleObject(starter, timeoutMs);
-    CloseHandle(starter);
+    platform::UniqueHandle inherited(starter);
+    WaitForSingleObject(inherited.get(), timeoutMs);
 }
 
 bool IsPrivateCopy() {

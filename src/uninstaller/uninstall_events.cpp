@@ -12,6 +12,7 @@
 #include "platform/unique_resource.h"
 #include "script/install_journal.h"
 #include "script/orv_script_engine.h"
+#include "session/install_mgr.h"
 #include "uninstaller/install_folder_check.h"
 #include "uninstaller/private_copy.h"
 #include "uninstaller/uninstall_exit_codes.h"
@@ -124,7 +125,8 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 
     platform::ScopedCoInitialize com;
-    engine.CallEvent("ORVSE_BeforeInit");
+    ui::CInstallMgr& events = ui::CInstallMgr::Instance();
+    events.BeforeInit();
     const std::wstring stored = engine.GetGlobalString("global_install_path");
     if (stored.empty()) {
         Tell(headless, ProductName() + L" 未安装，没有需要卸载的内容。", kInformation);
@@ -144,8 +146,8 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
         if (!uninstalled && exitCode == platform::kExitOk) return platform::kExitCancelledByUser;
         return exitCode;
     }
-    engine.CallEvent("ORVSE_OnUninstall");
-    engine.CallEvent("ORVSE_AfterUnintall");
+    events.CallEvent("ORVSE_OnUninstall");
+    events.CallEvent("ORVSE_AfterUnintall");
     Tell(headless, ProductName() + L" 已卸载。", kInformation);
     return platform::kExitOk;
 }

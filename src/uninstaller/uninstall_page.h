@@ -8,7 +8,8 @@ namespace uninstall {
 
 // Shows the page until it closes. startPrompt: ask before the uninstall. uninstalled: set
 // to whether the uninstall ran (false when the user cancelled). Returns the exit code:
-// kExitOk, or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
+// kExitOk, kExitCancelledByUser, kExitUninstallNotStarted when its worker could not start,
+// or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
 int RunUninstallPage(bool startPrompt, bool& uninstalled);
 
 }  // namespace uninstall

@@ -4,6 +4,7 @@
 
 #include "session/command_line.h"
 #include "session/deployment_switches.h"
+#include "session/run_log.h"
 #include "platform/com_support.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
@@ -23,12 +24,6 @@ namespace {
 
 // How long the copy waits for the uninstaller that started it to end.
 constexpr DWORD kStarterEndMs = 30000;
-
-bool StartLog(const UninstallSwitches& switches) {
-    if (!switches.logPath.empty()) return platform::CKTBaseLog::Instance().InitLoggerAt(switches.logPath);
-    platform::CKTBaseLog::Instance().InitLogger(platform::LogFilePath());
-    return true;
-}
 
 // The uninstaller the user started: checks that the scripts are there and load, then
 // hands the work to a private copy and ends, so that its own file can be deleted.
@@ -72,10 +67,7 @@ int RunUninstaller(HINSTANCE) {
         app::ShowUsage(kUninstallUsageText, L"Uninstall", !switches.unattended);
         return platform::kExitOk;
     }
-    if (!StartLog(switches)) {
-        platform::DebugLine(L"log file cannot be written: %s", switches.logPath.c_str());
-        return platform::kExitLogNotWritable;
-    }
+    if (session::StartRunLog(switches.logPath) == session::RunLog::kNotWritable) return platform::kExitLogNotWritable;
     platform::SetUnattended(switches.unattended);
     platform::SetNoNetwork(switches.noNetwork);
 

@@ -223,6 +223,13 @@ protected:
         auto typed = [&](const windowtest::AccessibleNode& node) { return node.value == text; };
         EXPECT_TRUE(page_->WaitFor(ROLE_SYSTEM_TEXT, kSuggestionBox, typed)) << "the typed text is in the box";
     }
+    // The uninstall script waits while the file returned exists (uninstall_page_setup's).
+    std::wstring HoldUninstall() {
+        const std::wstring hold = run_->folders.root + L"\\hold";
+        { std::ofstream(fs::path(hold)) << "hold"; }
+        env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+        return hold;
+    }
     const std::wstring& Folder() const { return run_->folders.install; }
     bool Installed() const {
         return fs::exists(Folder() + L"\\" + kMainExe) &&
@@ -403,9 +410,7 @@ TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
 // on its progress view; afterwards "完成" with nothing ticked or typed sends no feedback.
 TEST_F(UninstallPage, RefusesToCloseWhileItWorksAndSendsNoFeedbackWithoutReasons) {
     InstallSilently(kPageInstaller);
-    const std::wstring hold = run_->folders.root + L"\\hold";
-    { std::ofstream(fs::path(hold)) << "hold"; }
-    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    const std::wstring hold = HoldUninstall();
     InstallerRun& page = StartUninstaller();
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
@@ -464,9 +469,7 @@ TEST_F(UninstallPage, WithoutStartPromptUninstallsAtOnceAndAsksAfterwards) {
 // every control it shows lies inside the window. The screenshots are kept for a look.
 TEST_F(UninstallPage, AtTwiceTheScaleShowsEachViewWhole) {
     InstallSilently(kPageInstaller);
-    const std::wstring hold = run_->folders.root + L"\\hold";
-    { std::ofstream(fs::path(hold)) << "hold"; }
-    env_.Set(L"UNINSTALL_TEST_HOLD", hold);
+    const std::wstring hold = HoldUninstall();
     testsupport::ScopedScreenDpi dpi(192);
     InstallerRun& page = StartUninstaller();
     ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
@@ -506,3 +509,88 @@ TEST_F(UninstallPage, FeedbackServerThatNeverAnswersDoesNotHoldTheUninstall) {
 }
 
 }  // namespace
+
+// Done messages and closes with the page's own codes that the page did not send: a stray
+// done message neither ends the confirmation view nor the work, the closes are refused
+// while the uninstall runs, and on the completion view a close finishes as the button does.
+TEST_F(UninstallPage, StrayDoneAndCloseMessagesActOnlyInTheirOwnStage) {
+    constexpr UINT kUninstallDoneMessage = 11040;
+    InstallSilently(kPageInstaller);
+    const std::wstring hold = HoldUninstall();
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "a completion view without an uninstall";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载", 100));
+
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_STATICTEXT, std::wstring(L"正在卸载") + kProductName)) << "the progress view";
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    PostMessageW(page.Window(), WM_CLOSE, 1, 0);
+    PostMessageW(page.Window(), WM_CLOSE, 2, 0);
+    auto refusedTwice = [&] { return Count(Log(), "close refused while uninstalling") == 2; };
+    EXPECT_TRUE(testsupport::WaitUntil(refusedTwice, 10000, 50)) << Log();
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "only the worker's end completes";
+    EXPECT_FALSE(page.WindowGone()) << "the page closed while working";
+    EXPECT_TRUE(Installed()) << "held: nothing removed yet";
+
+    fs::remove(hold);
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 120000)) << "the completion view";
+    EXPECT_TRUE(Removed());
+    PostMessageW(page.Window(), kUninstallDoneMessage, 0, 0);
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000));
+    PostMessageW(page.Window(), WM_CLOSE, 2, 0);
+    ExpectPageEnds();
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
+}
+
+namespace {
+
+// A message box owned by a window.
+struct OwnedBox {
+    HWND owner;
+    windowtest::MessageBoxSeen found;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM param) {
+    auto* box = reinterpret_cast<OwnedBox*>(param);
+    wchar_t className[32] = {}, caption[256] = {}, text[2048] = {};
+    GetClassNameW(window, className, 32);
+    if (wcscmp(className, L"#32770") != 0 || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != box->owner)
+        return TRUE;
+    GetWindowTextW(window, caption, 256);
+    GetDlgItemTextW(window, 0xFFFF, text, 2048);  // the message box's text control
+    box->found = windowtest::MessageBoxSeen{window, caption, text};
+    return FALSE;
+}
+
+}  // namespace
+
+// An uninstaller whose worker cannot start (uninstall_page_no_thread_setup's, built with
+// no_worker_thread.cpp): the user is told, nothing is removed, the confirmation view stays
+// usable, and the run ends with the code of an uninstall that did not start.
+TEST_F(UninstallPage, AWorkerThatCannotStartIsToldAndRemovesNothing) {
+    InstallSilently(testsupport::BesideTestProgram(L"uninstall_page_no_thread_setup.exe"));
+    InstallerRun& page = StartUninstaller();
+    ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+    // The page is the private copy's, not this test's child: its box is found as the page's.
+    OwnedBox box{page.Window(), {}};
+    auto ownBox = [&] {
+        EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&box));
+        return box.found.window != nullptr;
+    };
+    ASSERT_TRUE(testsupport::WaitUntil(ownBox, 20000, 50)) << "the user is told, in a box of the page";
+    EXPECT_EQ(box.found.caption, L"错误");
+    EXPECT_EQ(box.found.text, L"卸载程序无法开始卸载（系统资源不足）。未做任何更改，请关闭其他程序后重试。");
+    Screenshot(L"uninstall-no-worker");
+    InstallerRun::Answer(box.found, IDOK);
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载")) << "the confirmation view stays";
+    EXPECT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+    EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "no completion view";
+    EXPECT_TRUE(Installed()) << "nothing removed";
+    ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+    ExpectPageEnds();
+    EXPECT_TRUE(Installed());
+    EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 9")) << Log();
+}

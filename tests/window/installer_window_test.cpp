@@ -716,3 +716,145 @@ TEST_F(InstallerWindow, FolderPickerAddsTheProductFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::wstring kProbeBoxCaption = L"探针";
+const std::wstring kNoThreadInstaller = testsupport::BesideTestProgram(L"window_probe_no_thread_setup.exe");
+constexpr UINT kInstallDoneMessage = 11032;
+
+struct BoxCount {
+    std::wstring caption;
+    int count = 0;
+};
+
+BOOL CALLBACK CountBox(HWND window, LPARAM param) {
+    auto* boxes = reinterpret_cast<BoxCount*>(param);
+    wchar_t className[32] = {}, caption[256] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, caption, 256);
+    if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(window) && boxes->caption == caption &&
+        windowtest::OwnedByOurChild(window))
+        ++boxes->count;
+    return TRUE;
+}
+
+int BoxesCaptioned(const std::wstring& caption) {
+    BoxCount boxes{caption};
+    EnumWindows(CountBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes.count;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+// The before-install event's box belongs to the window and keeps it disabled; a second press
+// of the install button that reaches the window meanwhile (a screen reader's default action)
+// starts nothing: one before-install event, one install thread, and the globals the first
+// one wrote are those the install sees.
+TEST_F(InstallerWindow, ASecondPressWhileTheBeforeInstallBoxShowsStartsNoSecondInstall) {
+    env_.Set(L"WINDOW_PROBE_BEFORE_INSTALL_BOX", L"1");
+    InstallerRun& installer = Start();
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    auto box = installer.WaitForBox(kProbeBoxCaption);
+    ASSERT_TRUE(box) << "the before-install event asks";
+    EXPECT_EQ(GetWindow(box->window, GW_OWNER), installer.Window()) << "the script's box is the window's";
+    EXPECT_FALSE(IsWindowEnabled(installer.Window())) << "so the window takes no input while it shows";
+    EXPECT_FALSE(installer.Screenshot(L"before-install-box").empty());
+
+    EXPECT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kInstallText)) << "the press reaches the window";
+    // A press that started a second install would ask a second time.
+    for (int i = 0; i < 100 && BoxesCaptioned(kProbeBoxCaption) < 2; ++i) Sleep(20);
+    EXPECT_EQ(BoxesCaptioned(kProbeBoxCaption), 1);
+    InstallerRun::Answer(*box, IDOK);
+    ASSERT_TRUE(WaitForInstallView());
+    EXPECT_TRUE(IsWindowEnabled(installer.Window()));
+    EXPECT_FALSE(installer.WaitForBox(kProbeBoxCaption, 1000)) << "no second box";
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kStartText));
+    ExpectEndedWith(platform::kExitOk);
+
+    const auto probe = Probe();
+    EXPECT_EQ(Count(probe, "BeforeInstall"), 1);
+    EXPECT_EQ(Count(probe, "OnInstall"), 1) << "one install thread";
+    EXPECT_EQ(Count(probe, "BeforeComplete"), 1);
+    EXPECT_EQ(Count(probe, "AfterComplete"), 1);
+    EXPECT_TRUE(Has(probe, "BeforeInstallAnswered 1 global_install_path=" + Narrow(folders_->install)));
+    EXPECT_TRUE(Has(probe, "AfterComplete global_install_progress_pos=100")) << "the bar was not put back";
+}
+
+// Install-done messages and closes with the window's own codes that the window did not
+// send: on the first view, while installing and on the completion view, each is taken for
+// what it is (a stray done message does nothing; a close from outside asks, is refused
+// while installing, and passes once the install is done).
+TEST_F(InstallerWindow, StrayDoneAndCloseMessagesActOnlyInTheirOwnStage) {
+    InstallerRun& installer = Start();
+    const HWND window = installer.Window();
+    PostMessageW(window, kInstallDoneMessage, 0, 0);
+    EXPECT_FALSE(WaitForInstallView(1000));
+    EXPECT_FALSE(installer.Read(ROLE_SYSTEM_PUSHBUTTON, kStartText)) << "no completion without an install";
+    for (WPARAM code : {WPARAM{1}, WPARAM{2}}) {  // the completion's and the confirmed cancel's
+        PostMessageW(window, WM_CLOSE, code, 0);
+        AnswerBox(L"提醒", L"您确定要退出安装程序？", IDCANCEL);
+        EXPECT_TRUE(StillOnFirstView()) << "code " << code;
+    }
+    EXPECT_EQ(listener_.received(), 0);
+
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    Hold();
+    PressInstall();
+    ASSERT_TRUE(WaitForInstallView());
+    for (LPARAM sender : {LPARAM{0}, static_cast<LPARAM>(GetCurrentThreadId())})
+        PostMessageW(window, kInstallDoneMessage, 0, sender);
+    PostMessageW(window, WM_CLOSE, 1, 0);
+    PostMessageW(window, WM_CLOSE, 2, 0);
+    EXPECT_FALSE(WaitForCompletionView(2000)) << "only the install thread's end completes the install";
+    EXPECT_FALSE(installer.Finished()) << "the window stays while installing";
+    EXPECT_FALSE(installer.BoxShown(L"提醒"));
+    EXPECT_TRUE(WaitForInstallView(100));
+    EXPECT_EQ(listener_.received(), 0);
+    EXPECT_FALSE(Has(Probe(), "BeforeComplete"));
+    Release();
+    ASSERT_TRUE(WaitForCompletionView());
+    EXPECT_EQ(listener_.received(), 1);
+
+    PostMessageW(window, kInstallDoneMessage, 0, 0);
+    Sleep(700);  // two ticks: a done message taken now would complete a second time
+    EXPECT_EQ(listener_.received(), 1);
+    PostMessageW(window, WM_CLOSE, 2, 0);
+    ExpectEndedWith(platform::kExitOk);
+    EXPECT_FALSE(Has(Probe(), "AfterComplete")) << "closing is not starting the product";
+}
+
+// An install thread that cannot start (the probe built with no_worker_thread.cpp): the user
+// is told, the first view stays usable, and the run ends as failed when the window closes.
+TEST_F(InstallerWindow, AnInstallThreadThatCannotStartIsToldAndTheRunEndsAsFailed) {
+    installer_ = std::make_unique<InstallerRun>(L"\"" + kNoThreadInstaller + L"\" " + listener_.Argument());
+    InstallerRun& installer = *installer_;
+    ASSERT_NE(installer.WaitForWindow(), nullptr);
+    ASSERT_TRUE(installer.SetPath(folders_->install));
+    PressInstall();
+    AnswerBox(L"错误", L"安装程序无法开始安装（系统资源不足）。请关闭其他程序后重试。", IDOK);
+    EXPECT_TRUE(StillOnFirstView());
+    EXPECT_TRUE(installer.WaitFor(ROLE_SYSTEM_PUSHBUTTON, kInstallText, Enabled));
+    EXPECT_TRUE(installer.ReadAll(ROLE_SYSTEM_PROGRESSBAR).empty()) << "the install view is not shown";
+    EXPECT_TRUE(installer.Read(ROLE_SYSTEM_PUSHBUTTON, kCloseName)) << "the close button is back";
+    EXPECT_FALSE(installer.Screenshot(L"no-install-thread").empty());
+    // The first view takes another try.
+    PressInstall();
+    AnswerBox(L"错误", L"安装程序无法开始安装（系统资源不足）。请关闭其他程序后重试。", IDOK);
+    EXPECT_TRUE(StillOnFirstView());
+    const auto probe = Probe();
+    EXPECT_EQ(Count(probe, "BeforeInstall"), 2);
+    EXPECT_FALSE(Has(probe, "OnInstall"));
+    ASSERT_TRUE(installer.Press(ROLE_SYSTEM_PUSHBUTTON, kCloseName));
+    AnswerBox(L"提醒", L"您确定要退出安装程序？", IDOK);
+    ExpectEndedWith(platform::kExitInstallFailed);
+    EXPECT_EQ(listener_.received(), 0) << "nobody is told of an install that never ran";
+}

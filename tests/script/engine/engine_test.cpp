@@ -1,7 +1,7 @@
 // The script engine core, in process: what construction registers, DoResLua and DoBuffer
 // on good and bad chunks, PCall, the event contract, global access, the call-stack text,
 // LeaveDirectory and RootKeyFromName. (The error box and its exit code need a process of
-// their own: tests/app/startup_test.cpp.)
+// their own: tests/installer/startup_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <windows.h>

@@ -22,10 +22,19 @@ local function held()
   return hold_path ~= nil and Lua_PathFileExists(hold_path)
 end
 
+-- With WINDOW_PROBE_BEFORE_INSTALL_BOX set, the before-install event asks as the shipped
+-- CheckClient does while the product runs (OK/Cancel, warning, foreground), and records the
+-- answer after the box closed.
+local box_before_install = os.getenv("WINDOW_PROBE_BEFORE_INSTALL_BOX")
+
 function ORVSE_BeforeInstall()
   record("BeforeInstall", {"InstallPath", "LicenceChk", "ShouldStartWithWindowsChk", "StartMenuShortcutChk",
                            "global_install_progress_pos"})
   global_install_path = InstallPath
+  if box_before_install then
+    local answer = Lua_MsgBox("探针：安装前的提示", "探针", bit32.bor(1, 48, 65536))
+    record("BeforeInstallAnswered " .. tostring(answer), {"global_install_path"})
+  end
 end
 
 function ORVSE_OnInstall()

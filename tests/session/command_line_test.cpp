@@ -1,4 +1,4 @@
-// The command line's key/value syntax and the listener handle read from it.
+// The command line's key/value syntax.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "session/command_line.h"
-#include "installer/listener_window.h"
 
 namespace {
 
@@ -68,29 +67,6 @@ TEST(CommandLineArgs, NullAndEmptyLinesGiveNoKeys) {
         args.Parse(line);
         EXPECT_FALSE(args.Has(L"")) << (line ? line : L"(null)");
         EXPECT_FALSE(args.Has(L"InstallSlience"));
-    }
-}
-
-struct ListenerCase {
-    const wchar_t* commandLine;
-    ULONG_PTR handle;
-};
-
-const ListenerCase kListenerCases[] = {
-    {L"x /InstallListenWnd 657930", 657930},
-    {L"x", 0},                                // absent
-    {L"x /InstallListenWnd 0x1F", 0},         // decimal parsing stops at the x
-    {L"x /InstallListenWnd 12/34", 12},
-    {L"x /InstallListenWnd 4294967295", 4294967295u},  // the whole 32-bit range
-    {L"x /InstallListenWnd abc", 0},
-    {L"x /InstallListenWnd \"77\"", 77},
-};
-
-TEST(ListenerWindow, ReadsTheHandleAsUnsignedDecimal) {
-    for (const ListenerCase& c : kListenerCases) {
-        app::CommandLineArgs args;
-        args.Parse(c.commandLine);
-        EXPECT_EQ(reinterpret_cast<ULONG_PTR>(app::ListenerWindowFromArgs(args)), c.handle) << c.commandLine;
     }
 }
 

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::wstring kAppDir = TEST_BINARY_DIR L"\\tests\\app\\";
+const std::wstring kAppDir = TEST_BINARY_DIR L"\\tests\\installer\\";
 const std::wstring kInstaller = kAppDir + L"startup_test_installer.exe";
 const wchar_t kBoxCaption[] = L":-( 杯具，脚本执行时发生错误";
 const wchar_t kFeedback[] = L"请向我们反馈以上错误信息，以便我们改善产品质量！";

@@ -1,33 +1,31 @@
-// The windowed run. Nothing is installed here: the window's install button starts the
-// install, and the window's close ends this run.
-#include "installer/windowed_run.h"
+// The windowed run. Nothing is installed or removed here: the page's buttons start the
+// work, and the page's close ends this run.
+#include "session/windowed_run.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <string>
 
-#include "installer/listener_window.h"
 #include "platform/debug_output.h"
 #include "platform/exit_codes.h"
 #include "platform/exit_deadline.h"
 #include "platform/kt_base_log.h"
 #include "platform/own_resource.h"
 #include "platform/run_outcome.h"
+#include "platform/run_policy.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
-#include "stats/kt_stat_module.h"
-#include "stats/stat_endpoints.h"
+#include "session/process_services.h"
+#include "session/staged_page.h"
 #include "toolkit/toolkit.h"
-#include "installer/dlg_install.h"
 
-namespace app {
+namespace session {
 namespace {
 
 constexpr WORD kSkinResourceId = 249;
 constexpr wchar_t kSkinResourceType[] = L"ZIP";
 constexpr int kPerMonitorDpiAware = 2;
-constexpr DWORD kStatisticsCatchUpMs = 5000;
 
 }  // namespace
 
@@ -55,59 +53,51 @@ bool HandSkinPackageToToolkit(HINSTANCE instance) {
 }
 
 void BecomePerMonitorDpiAware() {
-    HMODULE shcore = LoadLibraryW(L"Shcore.dll");
+    // From the system folder only: Windows 7 has no shcore, and the search must not go on to
+    // the program's folder.
+    platform::UniqueModule shcore{LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
     if (!shcore) return;
     using SetAwareness = HRESULT(WINAPI*)(int);
     auto set = reinterpret_cast<SetAwareness>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        reinterpret_cast<void*>(GetProcAddress(shcore.get(), "SetProcessDpiAwareness")));
     if (set) set(kPerMonitorDpiAware);
-    FreeLibrary(shcore);
 }
 
-namespace {
-
-// The window stays open long after the install button's actions are queued, but a user
-// may close it at once: let the worker send what is queued, for a bounded time.
-void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
-    auto done = std::make_shared<platform::UniqueHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!*done) return;
-    statistics.PostTask(std::make_shared<stats::EasyTask0>(&statistics, [done] { SetEvent(done->get()); }));
-    WaitForSingleObject(done->get(), kStatisticsCatchUpMs);
-}
-
-}  // namespace
-
-int RunWindowed(HINSTANCE instance, int appId, bool passive) {
+int RunWindowed(HINSTANCE instance, const WindowedRunSteps& steps,
+                const std::function<void(const StagedPage&)>& done) {
     if (!HandSkinPackageToToolkit(instance)) return platform::kExitNoWindow;
     BecomePerMonitorDpiAware();
     int exitCode = platform::kExitOk;
     bool curlStarted = false;
-    std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     {
-        ui::CDlgInstall window(&NotifyInstallFinished, passive);
-        const bool created = window.Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE) != nullptr;
-        // The statistics start once the window is on the screen: nothing reports before its
-        // queue runs, and the first frame does not wait for libcurl's set-up (it loads the
-        // network and security libraries). The worker posts from its own thread, so libcurl
-        // is set up here, before any such thread exists (its lazy set-up is not thread-safe).
+        app::GdiplusSession gdiplus;  // the toolkit draws with GDI+
+        std::unique_ptr<StagedPage> page = steps.makePage();
+        const bool created = page->Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE) != nullptr;
+        // Once the page is on the screen: the first frame does not wait for libcurl's set-up
+        // (it loads the network and security libraries). The workers post from their own
+        // threads, so libcurl is set up here, before any such thread exists (its lazy
+        // set-up is not thread-safe).
         curlStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-        statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L"");
+        if (steps.afterShown) steps.afterShown();
         if (created) {
+            // Every box of the scripts and of the page is the page's: modal, so nothing in
+            // the page can be pressed while one is open.
+            platform::SetBoxOwner(page->GetHWND());
             toolkit::RunMessageLoop();
+            platform::SetBoxOwner(nullptr);
             toolkit::ServeLateCalls();
-            exitCode = platform::FinalExitCode(window.ExitCode());
+            exitCode = platform::FinalExitCode(page->ExitCode());
             platform::ArmExitDeadline(kExitDeadlineMs, exitCode);
+            if (done) done(*page);
         } else {
-            KT_LOG("the installer window could not be created: {}", platform::WideToUtf8(window.LastError()));
+            KT_LOG("the {} could not be created: {}", steps.what, platform::WideToUtf8(page->LastError()));
             exitCode = platform::kExitNoWindow;
         }
     }
-
     toolkit::SetSkinPackage(nullptr);
-    LetStatisticsCatchUp(*statistics);
-    statistics->Uninit();
+    if (steps.afterClosed) steps.afterClosed();
     if (curlStarted) curl_global_cleanup();
     return exitCode;
 }
 
-}  // namespace app
+}  // namespace session

@@ -153,7 +153,7 @@ class Tool {
 public:
     Tool(const fs::path& exe) : path_(exe) {
         fs::create_directories(exe.parent_path());
-        fs::copy_file(fs::path(TEST_BINARY_DIR) / L"tests" / L"ui" / L"install_mgr_test_tool.exe", exe,
+        fs::copy_file(fs::path(TEST_BINARY_DIR) / L"tests" / L"session" / L"install_mgr_test_tool.exe", exe,
                       fs::copy_options::overwrite_existing);
         STARTUPINFOW si = {};
         si.cb = sizeof si;
