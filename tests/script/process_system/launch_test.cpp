@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 
@@ -264,6 +266,22 @@ int ZOrderIndex(HWND window) {
     return -1;
 }
 
+std::vector<HWND> VisibleTopLevelWindows() {
+    std::vector<HWND> windows;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w)) windows.push_back(w);
+    return windows;
+}
+
+// The windows above window that were already on the screen in earlier (other tests share the
+// display and may show new windows of their own at any moment).
+std::vector<HWND> EarlierWindowsAbove(HWND window, const std::vector<HWND>& earlier) {
+    std::vector<HWND> above;
+    for (HWND w = GetTopWindow(nullptr); w && w != window; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && std::find(earlier.begin(), earlier.end(), w) != earlier.end()) above.push_back(w);
+    return above;
+}
+
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 TEST(BringWindowToFront, TakesTheForegroundFromAnotherProcessAndLeavesTheTopmostBand) {
@@ -282,6 +300,7 @@ TEST(BringWindowToFront, TakesTheForegroundFromAnotherProcessAndLeavesTheTopmost
     SetForegroundWindow(otherWindow);
     PumpUntil([&] { return GetForegroundWindow() == otherWindow; });
     ASSERT_EQ(GetForegroundWindow(), otherWindow);
+    const std::vector<HWND> earlier = VisibleTopLevelWindows();
     platform::BringWindowToFront(mine);
     PumpUntil([&] { return GetActiveWindow() == mine; });
     EXPECT_TRUE(IsWindowVisible(mine));
@@ -290,7 +309,7 @@ TEST(BringWindowToFront, TakesTheForegroundFromAnotherProcessAndLeavesTheTopmost
     // Wine hands the foreground back to nobody when the thread inputs are detached again
     // (Windows keeps it on the window); either way the other process has lost it.
     EXPECT_NE(GetForegroundWindow(), otherWindow);
-    EXPECT_EQ(ZOrderIndex(mine), 0) << "above every other top-level window";
+    EXPECT_EQ(EarlierWindowsAbove(mine, earlier), std::vector<HWND>{}) << "above every other top-level window";
     EXPECT_LT(ZOrderIndex(mine), ZOrderIndex(otherWindow));
     EXPECT_EQ(GetWindowLongW(mine, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "back in the normal band";
     DestroyWindow(mine);
