@@ -14,6 +14,9 @@ namespace {
 // How far preparing runs ahead of the writer: enough entries to cover a run of small files
 // while a large one is written, and a bound on the handles held open.
 constexpr size_t kAhead = 32;
+// Threads creating the files: under Wine most of a creation is the lookup of its name in
+// the folder, done in the process, so creations on two threads overlap.
+constexpr unsigned kCreatingThreads = 2;
 
 }  // namespace
 
@@ -31,43 +34,83 @@ EntryPreparer::~EntryPreparer() { Abandon(); }
 
 SRes EntryPreparer::Start() {
     try {
-        thread_ = std::thread([this] { Run(); });
+        threads_.emplace_back([this] { PrepareInOrder(); });
+        for (unsigned i = 0; i < kCreatingThreads; ++i) threads_.emplace_back([this] { CreateFiles(); });
     } catch (const std::system_error&) {
         return SZ_ERROR_THREAD;
     }
     return SZ_OK;
 }
 
-void EntryPreparer::Run() {
+void EntryPreparer::PrepareInOrder() {
     for (UInt32 index = 0; index < db_.NumFiles; ++index) {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] {
-                return stopping_ || (ready_.size() < kAhead && done_ >= waitFor_ && (ahead_ || done_ >= index));
-            });
+            inOrderWakes_.wait(hold, [&] { return stopping_ || (ready_.size() < kAhead && (ahead_ || done_ >= index)); });
             if (stopping_) break;
         }
-        PreparedEntry entry;
+        Slot slot;
         try {
-            entry = Prepare(index);
+            slot.entry = Prepare(index, &slot.toCreate);
         } catch (const std::bad_alloc&) {
-            entry = PreparedEntry();
-            entry.index = index;
-            entry.readiness = EntryReadiness::kOutOfMemory;
+            slot = Slot();
+            slot.entry.index = index;
+            slot.entry.readiness = EntryReadiness::kOutOfMemory;
         }
-        EntryReadiness readiness = entry.readiness;
+        EntryReadiness readiness = slot.entry.readiness;
+        bool toCreate = slot.toCreate;
         std::lock_guard<std::mutex> hold(lock_);
-        if (readiness == EntryReadiness::kCreateHere) waitFor_ = index + 1;
-        ready_.push_back(std::move(entry));
-        changed_.notify_all();
+        ready_.push_back(std::move(slot));
+        if (toCreate) creatorWakes_.notify_one();
+        else if (ready_.size() == 1) writerWakes_.notify_one();
         if (readiness != EntryReadiness::kReady && readiness != EntryReadiness::kCreateHere) break;
     }
     std::lock_guard<std::mutex> hold(lock_);
     ended_ = true;
-    changed_.notify_all();
+    creatorWakes_.notify_all();
+    writerWakes_.notify_one();
 }
 
-PreparedEntry EntryPreparer::Prepare(UInt32 index) {
+// CREATE_NEW: a file or link that is there (or was made since the journal looked) fails it,
+// and is left to the writer.
+void EntryPreparer::CreateFiles() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        Slot* next = nullptr;
+        creatorWakes_.wait(hold, [&] {
+            if (stopping_) return true;
+            for (Slot& slot : ready_) {
+                if (slot.toCreate && !slot.creating) {
+                    next = &slot;
+                    return true;
+                }
+            }
+            return ended_;
+        });
+        if (!next) return;
+        next->creating = true;
+        PreparedEntry& entry = next->entry;
+        hold.unlock();
+        HANDLE file = CreateFileW(entry.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  CreationAttributes(db_, entry.index), nullptr);
+        hold.lock();
+        entry.file.reset(file);
+        if (entry.file) entry.readiness = EntryReadiness::kReady;
+        next->toCreate = false;
+        if (next == &ready_.front()) writerWakes_.notify_one();
+    }
+}
+
+// Two files of one path (or of names that differ only in case) are not created ahead: the
+// later one could win the race and be set aside or overwritten by the earlier one.
+bool EntryPreparer::SeenBefore(const std::wstring& path) {
+    std::wstring upper(path);
+    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()), upper.data(),
+                 static_cast<int>(upper.size()));
+    return !files_.insert(std::move(upper)).second;
+}
+
+PreparedEntry EntryPreparer::Prepare(UInt32 index, bool* toCreate) {
     PreparedEntry entry;
     entry.index = index;
     size_t nameUnits = SzArEx_GetFileNameUtf16(&db_, index, nullptr);  // with its terminator
@@ -91,26 +134,27 @@ PreparedEntry EntryPreparer::Prepare(UInt32 index) {
         entry.readiness = made ? EntryReadiness::kReady : EntryReadiness::kLink;
         return entry;
     }
+    if (SeenBefore(entry.path)) return entry;
     // Only where nothing is: a file in the way (or a link) is the writer's to handle, in
     // its turn, since replacing it cannot be taken back if the extraction stops before.
-    if (GetFileAttributesW(entry.path.c_str()) != INVALID_FILE_ATTRIBUTES) return entry;
-    if (journal_ && !journal_->BeforeFile(entry.path.c_str(), false)) return entry;
-    entry.file.reset(CreateFileW(entry.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 CreationAttributes(db_, index), nullptr));
-    if (entry.file) entry.readiness = EntryReadiness::kReady;
+    if (journal_) {
+        if (GetFileAttributesW(entry.path.c_str()) != INVALID_FILE_ATTRIBUTES) return entry;
+        if (!journal_->BeforeFile(entry.path.c_str(), false)) return entry;
+    }
+    *toCreate = true;
     return entry;
 }
 
 bool EntryPreparer::Next(PreparedEntry* entry) {
     std::unique_lock<std::mutex> hold(lock_);
     done_ = taken_;
-    changed_.notify_all();
-    changed_.wait(hold, [&] { return !ready_.empty() || ended_; });
+    if (!ahead_) inOrderWakes_.notify_one();
+    writerWakes_.wait(hold, [&] { return (!ready_.empty() && !ready_.front().toCreate) || (ended_ && ready_.empty()); });
     if (ready_.empty()) return false;
-    *entry = std::move(ready_.front());
+    *entry = std::move(ready_.front().entry);
+    if (ready_.size() == kAhead) inOrderWakes_.notify_one();
     ready_.pop_front();
     ++taken_;
-    changed_.notify_all();
     return true;
 }
 
@@ -133,11 +177,16 @@ void EntryPreparer::Abandon(PreparedEntry* taken) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
-        changed_.notify_all();
+        inOrderWakes_.notify_all();
+        creatorWakes_.notify_all();
+        writerWakes_.notify_all();
     }
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
+    threads_.clear();
     // Last first: a folder is removed after the files and folders made in it.
-    for (auto entry = ready_.rbegin(); entry != ready_.rend(); ++entry) Undo(*entry);
+    for (auto slot = ready_.rbegin(); slot != ready_.rend(); ++slot) Undo(slot->entry);
     ready_.clear();
     if (taken) Undo(*taken);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <windows.h>
@@ -59,34 +60,46 @@ public:
 
     SRes Start();
     // The next entry in the archive's order, waiting for it; false after the last one. Asking
-    // for it says the entry before is done with. Preparing stops after an entry that is not
-    // ready or creatable (a refusal), and waits behind one the writer creates itself, so that
-    // no later entry of the same path is looked at before that one is written.
+    // for it says the entry before is done with. Preparing stops after a refused entry.
     bool Next(PreparedEntry* entry);
-    // Stops the thread and undoes what it prepared that was not taken: the files created
+    // Stops the threads and undoes what they prepared that was not taken: the files created
     // ahead are deleted and then the folders made for them, those left empty. taken, the
     // entry the writer stopped at, is undone last the same way.
     void Abandon(PreparedEntry* taken = nullptr);
 
 private:
-    void Run();
-    PreparedEntry Prepare(UInt32 index);
+    // An entry on its way: its path and folders are done in order by one thread; its file
+    // is then created by one of the creating threads.
+    struct Slot {
+        PreparedEntry entry;
+        bool toCreate = false;  // waits for a creating thread
+        bool creating = false;  // one has it
+    };
+
+    void PrepareInOrder();
+    void CreateFiles();
+    PreparedEntry Prepare(UInt32 index, bool* toCreate);
+    bool SeenBefore(const std::wstring& path);
 
     const CSzArEx& db_;
     std::wstring target_;
     WriteJournal* journal_;
     TargetFolders folders_;
     const bool ahead_;
+    std::unordered_set<std::wstring> files_;  // the file paths prepared so far, upper case
 
     std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<PreparedEntry> ready_;
-    UInt32 taken_ = 0;    // entries handed to the writer
-    UInt32 done_ = 0;     // entries the writer is done with
-    UInt32 waitFor_ = 0;  // preparing waits until done_ reaches this (a kCreateHere entry + 1)
-    bool ended_ = false;     // no more entries will come
+    // One for each kind of thread, woken only for what it waits for: under Wine every wake
+    // is a round trip to the wineserver.
+    std::condition_variable inOrderWakes_;
+    std::condition_variable creatorWakes_;
+    std::condition_variable writerWakes_;
+    std::deque<Slot> ready_;  // references stay valid while others are added at the end
+    UInt32 taken_ = 0;        // entries handed to the writer
+    UInt32 done_ = 0;         // entries the writer is done with
+    bool ended_ = false;      // no more entries will be added
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace payload
