@@ -14,9 +14,7 @@ namespace {
 // How far preparing runs ahead of the writer: enough entries to cover a run of small files
 // while a large one is written, and a bound on the handles held open.
 constexpr size_t kAhead = 32;
-// Threads creating the files: under Wine most of a creation is the lookup of its name in
-// the folder, done in the process, so creations on two threads overlap.
-constexpr unsigned kCreatingThreads = 2;
+
 
 }  // namespace
 
@@ -35,7 +33,7 @@ EntryPreparer::~EntryPreparer() { Abandon(); }
 SRes EntryPreparer::Start() {
     try {
         threads_.emplace_back([this] { PrepareInOrder(); });
-        for (unsigned i = 0; i < kCreatingThreads; ++i) threads_.emplace_back([this] { CreateFiles(); });
+        threads_.emplace_back([this] { CreateFiles(); });
     } catch (const std::system_error&) {
         return SZ_ERROR_THREAD;
     }
@@ -46,7 +44,9 @@ void EntryPreparer::PrepareInOrder() {
     for (UInt32 index = 0; index < db_.NumFiles; ++index) {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            inOrderWakes_.wait(hold, [&] { return stopping_ || (ready_.size() < kAhead && (ahead_ || done_ >= index)); });
+            inOrderWakes_.wait(hold, [&] {
+                return stopping_ || (ready_.size() < kAhead && done_ >= waitFor_ && (ahead_ || done_ >= index));
+            });
             if (stopping_) break;
         }
         Slot slot;
@@ -61,6 +61,9 @@ void EntryPreparer::PrepareInOrder() {
         bool toCreate = slot.toCreate;
         std::lock_guard<std::mutex> hold(lock_);
         ready_.push_back(std::move(slot));
+        // A file in the way is set aside by the writer in its turn; until then a later
+        // entry naming it in another spelling would find nothing there.
+        if (readiness == EntryReadiness::kCreateHere && !toCreate) waitFor_ = index + 1;
         if (toCreate) creatorWakes_.notify_one();
         else if (ready_.size() == 1) writerWakes_.notify_one();
         if (readiness != EntryReadiness::kReady && readiness != EntryReadiness::kCreateHere) break;
@@ -72,7 +75,9 @@ void EntryPreparer::PrepareInOrder() {
 }
 
 // CREATE_NEW: a file or link that is there (or was made since the journal looked) fails it,
-// and is left to the writer.
+// and is left to the writer. One thread, in the archive's order: of two entries naming one
+// file (in any spelling the system takes for the same: case, trailing dots or spaces, a
+// short name) the earlier is created and the later left to the writer, after the earlier.
 void EntryPreparer::CreateFiles() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
@@ -101,15 +106,6 @@ void EntryPreparer::CreateFiles() {
     }
 }
 
-// Two files of one path (or of names that differ only in case) are not created ahead: the
-// later one could win the race and be set aside or overwritten by the earlier one.
-bool EntryPreparer::SeenBefore(const std::wstring& path) {
-    std::wstring upper(path);
-    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()), upper.data(),
-                 static_cast<int>(upper.size()));
-    return !files_.insert(std::move(upper)).second;
-}
-
 PreparedEntry EntryPreparer::Prepare(UInt32 index, bool* toCreate) {
     PreparedEntry entry;
     entry.index = index;
@@ -134,7 +130,6 @@ PreparedEntry EntryPreparer::Prepare(UInt32 index, bool* toCreate) {
         entry.readiness = made ? EntryReadiness::kReady : EntryReadiness::kLink;
         return entry;
     }
-    if (SeenBefore(entry.path)) return entry;
     // Only where nothing is: a file in the way (or a link) is the writer's to handle, in
     // its turn, since replacing it cannot be taken back if the extraction stops before.
     if (journal_) {
@@ -148,7 +143,7 @@ PreparedEntry EntryPreparer::Prepare(UInt32 index, bool* toCreate) {
 bool EntryPreparer::Next(PreparedEntry* entry) {
     std::unique_lock<std::mutex> hold(lock_);
     done_ = taken_;
-    if (!ahead_) inOrderWakes_.notify_one();
+    if (!ahead_ || done_ == waitFor_) inOrderWakes_.notify_one();
     writerWakes_.wait(hold, [&] { return (!ready_.empty() && !ready_.front().toCreate) || (ended_ && ready_.empty()); });
     if (ready_.empty()) return false;
     *entry = std::move(ready_.front().entry);

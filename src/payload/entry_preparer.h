@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include <windows.h>
@@ -69,7 +68,7 @@ public:
 
 private:
     // An entry on its way: its path and folders are done in order by one thread; its file
-    // is then created by one of the creating threads.
+    // is then created by another, in the same order.
     struct Slot {
         PreparedEntry entry;
         bool toCreate = false;  // waits for a creating thread
@@ -79,14 +78,12 @@ private:
     void PrepareInOrder();
     void CreateFiles();
     PreparedEntry Prepare(UInt32 index, bool* toCreate);
-    bool SeenBefore(const std::wstring& path);
 
     const CSzArEx& db_;
     std::wstring target_;
     WriteJournal* journal_;
     TargetFolders folders_;
     const bool ahead_;
-    std::unordered_set<std::wstring> files_;  // the file paths prepared so far, upper case
 
     std::mutex lock_;
     // One for each kind of thread, woken only for what it waits for: under Wine every wake
@@ -97,6 +94,7 @@ private:
     std::deque<Slot> ready_;  // references stay valid while others are added at the end
     UInt32 taken_ = 0;        // entries handed to the writer
     UInt32 done_ = 0;         // entries the writer is done with
+    UInt32 waitFor_ = 0;      // preparing waits until done_ reaches this (a file in the way + 1)
     bool ended_ = false;      // no more entries will be added
     bool stopping_ = false;
     std::vector<std::thread> threads_;

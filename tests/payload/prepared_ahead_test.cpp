@@ -169,5 +169,24 @@ TEST(PreparedAhead, NothingIsMadeAheadOfACallbackWithoutAJournal) {
     EXPECT_EQ(madeAhead, 0u);
 }
 
+// Two entries naming one file in different spellings (names.7z holds a_first.txt,
+// placeholder.tx, z_last.txt; the second is renamed): whatever is made ahead, the later
+// entry is written after the earlier one, over it, as one at a time would.
+TEST(PreparedAhead, AFileNamedTwiceIsWrittenInTheArchivesOrder) {
+    const std::string original = ReadBytes(DataPath(L"names.7z"));
+    for (const wchar_t* alias : {L"A_FIRST.TXT   ", L"a_first.txt...", L"A_First.txt. ."}) {
+        for (bool withJournal : {false, true}) {
+            SCOPED_TRACE(std::wstring(alias) + (withJournal ? L", with a journal" : L""));
+            std::string archive = RenameEntry(original, L"placeholder.tx", alias);
+            ASSERT_FALSE(archive.empty());
+            ScratchFolder scratch;
+            const std::wstring target = scratch.Folder(L"target");
+            Recorder recorder;
+            EXPECT_EQ(Extract(archive, target, nullptr, withJournal ? &recorder : nullptr), payload::kExtractOk);
+            EXPECT_EQ(ReadTree(target), (Tree{{L"a_first.txt", "placeholder\n"}, {L"z_last.txt", "last\n"}}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace payloadtest
