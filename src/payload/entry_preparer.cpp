@@ -15,7 +15,6 @@ namespace {
 // while a large one is written, and a bound on the handles held open.
 constexpr size_t kAhead = 32;
 
-
 }  // namespace
 
 DWORD CreationAttributes(const CSzArEx& db, UInt32 index) {
