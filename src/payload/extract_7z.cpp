@@ -1,8 +1,7 @@
 // Unpacks a 7z archive, read through a seekable source, into a folder.
 #include "payload/extract_7z.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -76,9 +75,9 @@ class FolderExtractor {
 public:
     FolderExtractor(ArchiveReader& reader, const wchar_t* target, const OnFileExtracted& onExtracted,
                     const OnCreateFileFailed& onCreateFailed, WriteJournal* journal)
-        : reader_(reader), db_(reader.Database()), target_(target), targetLength_(wcslen(target)),
-          preparer_(db_, target, journal, journal || (!onExtracted && !onCreateFailed)), onExtracted_(onExtracted), onCreateFailed_(onCreateFailed),
-          journal_(journal) {}
+        : reader_(reader), db_(reader.Database()), targetLength_(wcslen(target)),
+          preparer_(db_, target, journal, journal || (!onExtracted && !onCreateFailed)), onExtracted_(onExtracted),
+          onCreateFailed_(onCreateFailed), journal_(journal) {}
 
     // Entries are written in the archive's order while the preparer makes the next ones
     // ready; a failure takes back what it made ahead, and the current entry's folders. A
@@ -115,7 +114,6 @@ private:
 
     ArchiveReader& reader_;
     const CSzArEx& db_;
-    const wchar_t* target_;
     size_t targetLength_;
     EntryPreparer preparer_;
     const OnFileExtracted& onExtracted_;
