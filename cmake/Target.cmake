@@ -45,17 +45,6 @@ foreach(lang C CXX)
 endforeach()
 add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
 add_link_options($<$<CONFIG:Release>:-Wl,--gc-sections>)
-# INSTALLER_LTO: link-time optimisation of the engine's own code (the dependencies stay as
-# they are cached), about a tenth of the win32 engine. GCC 12 of Debian's MinGW-w64 stops
-# with an internal compiler error when lto1 is given the linker plugin's symbol resolution,
-# so the objects carry both forms and collect2 runs the LTO step without the plugin. Off by
-# default: nothing runs 32-bit code on these machines to prove the optimised program.
-option(INSTALLER_LTO "link-time optimisation, without the linker plugin" OFF)
-if(INSTALLER_LTO)
-  add_compile_options($<$<CONFIG:Release>:-flto=auto> $<$<CONFIG:Release>:-ffat-lto-objects>)
-  add_link_options($<$<CONFIG:Release>:-flto=auto> $<$<CONFIG:Release>:-fno-use-linker-plugin>
-                   $<$<CONFIG:Release>:-Os>)
-endif()
 
 # carries_payload(<target>): an executable that carries a large archive as a resource is laid
 # out in the file at page boundaries. Wine maps such an image's sections straight from the
