@@ -17,6 +17,9 @@
 #   ours, upgrade:       the whole install over the same install already in place, with the
 #                        install journal (every file in the way renamed into the backup folder,
 #                        removed at the commit) and without it (files overwritten in place)
+#   floor:               a Wine program that only makes the payload's folders and files, one
+#                        byte each with their time set, nothing decoded (bench_create_files):
+#                        what Wine's per-file calls cost alone
 # Prints the median wall time and peak memory (max RSS of the process) of several runs, the
 # ratios against the peers and the goals, what packing in blocks costs in archive size, and
 # then the same for a generated payload of about 1 GB (ours and 7za.exe, one run each;
@@ -73,7 +76,8 @@ pack "$work/payload" "$work/app-plain.7z" "$work/APP.7Z"
 rm -f "$work/one-block.7z"
 (cd "$work/payload" && 7zz a -bso0 -bsp0 -t7z -m0=LZMA2 -mx=9 -ms=on -mf=BCJ -mmt=2 "$work/one-block.7z" ./*)
 nsis_installer "$work/payload" "$work/nsis-setup.exe"
-cmake --build "$build" --target payload_bench sample_product >/dev/null
+cmake --build "$build" --target payload_bench sample_product bench_create_files >/dev/null
+(cd "$work/payload" && find . -type f | sed 's|^\./||' | tr '/' '\\') > "$work/files.txt"
 # The whole-install benchmark's payload: the generated files and the sample product.
 install_payload=$build/bench/install/payload
 rm -rf "$install_payload" && mkdir -p "$install_payload"
@@ -106,7 +110,7 @@ install_dir=$state/prefix/drive_c/bench/ZUZeved
 nsis_dir=$state/prefix/drive_c/bench/nsis
 installer=$build/bench/install/bench_install_installer.exe
 plain_installer=$build/bench/install/bench_install_installer_no_journal.exe
-names=(ours-resource ours-file 7za 7za-1-thread nsis ours-install native-7zz baseline upgrade-journal upgrade-plain)
+names=(ours-resource ours-file 7za 7za-1-thread nsis ours-install native-7zz baseline upgrade-journal upgrade-plain floor)
 commands=(
   "$bench_exe resource $out_wine"
   "$bench_exe file $archive_wine $out_wine"
@@ -119,7 +123,8 @@ commands=(
   # The same payload installed over itself, with and without the install journal; the
   # folder is installed first, untimed.
   "$installer -path=C:\\bench\\ZUZeved /InstallSlience true"
-  "$plain_installer -path=C:\\bench\\ZUZeved /InstallSlience true")
+  "$plain_installer -path=C:\\bench\\ZUZeved /InstallSlience true"
+  "$build/bench/bench_create_files.exe $(winpath "$work/files.txt") $out_wine")
 
 # run NAME COMMAND...: one timed run ("wall_s peak_kb" in $work/time.txt); names starting
 # with "native" run on the host, the others under Wine.
@@ -183,6 +188,8 @@ done
 printf 'upgrade over the installed payload: with the install journal %s s (peak %s MB), without %s s (peak %s MB): %s\n' \
   "$(seconds upgrade-journal)" "$(mb $(($(peak_kb upgrade-journal) * 1024)))" "$(seconds upgrade-plain)" \
   "$(mb $(($(peak_kb upgrade-plain) * 1024)))" "$(ratio "$(seconds upgrade-journal)" "$(seconds upgrade-plain)")"
+printf 'Wine floor (every file of the payload made, one byte each, nothing decoded): %s s; ours / floor %s, native 7zz / floor %s\n' \
+  "$(seconds floor)" "$(ratio "$(seconds ours-resource)" "$(seconds floor)")" "$(ratio "$(seconds native-7zz)" "$(seconds floor)")"
 ours=$(seconds ours-resource)
 # shellcheck source=lib/goal.sh
 source "$root/bench/lib/goal.sh"

@@ -1,18 +1,16 @@
 // Unpacks a 7z archive, read through a seekable source, into a folder.
 #include "payload/extract_7z.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <optional>
 #include <string>
 
 #include <7zCrc.h>
 
 #include "payload/archive_reader.h"
-#include "payload/entry_name.h"
+#include "payload/entry_preparer.h"
 #include "payload/folder_decoder.h"
 #include "payload/folder_stream.h"
-#include "payload/target_folders.h"
 #include "platform/debug_output.h"
 #include "platform/run_outcome.h"
 #include "platform/files.h"
@@ -28,36 +26,6 @@ namespace {
 constexpr int kNextEntry = -1;
 constexpr UInt32 kNoFolder = 0xFFFFFFFF;
 constexpr wchar_t kExtract7zToFolder[] = L"Extract7zToFolder";
-
-// Target folder + "\" + entry name; grows only for a name longer than any before it.
-class PathBuffer {
-public:
-    ~PathBuffer() { free(data_); }
-    bool Reserve(size_t units) {
-        if (units <= capacity_) return true;
-        wchar_t* grown = static_cast<wchar_t*>(malloc(units * sizeof(wchar_t)));
-        if (!grown) return false;
-        free(data_);
-        data_ = grown;
-        capacity_ = units;
-        return true;
-    }
-    wchar_t* Data() { return data_; }
-
-private:
-    wchar_t* data_ = nullptr;
-    size_t capacity_ = 0;
-};
-
-// The attributes a file entry is created with: the archive's read-only, hidden, system,
-// archive and not-indexed bits. The rest of a stored value is left out: 7-Zip keeps a Unix
-// mode in the high bits, which CreateFileW would take for flags (delete on close, among them).
-DWORD CreationAttributes(const CSzArEx& db, UInt32 index) {
-    constexpr DWORD kStored = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    DWORD attributes = SzBitWithVals_Check(&db.Attribs, index) ? db.Attribs.Vals[index] & kStored : 0;
-    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-}
 
 // Created with its attributes at once (a read-only file is still written through this
 // handle): setting them afterwards would open each new file a second time.
@@ -107,21 +75,31 @@ class FolderExtractor {
 public:
     FolderExtractor(ArchiveReader& reader, const wchar_t* target, const OnFileExtracted& onExtracted,
                     const OnCreateFileFailed& onCreateFailed, WriteJournal* journal)
-        : reader_(reader), db_(reader.Database()), target_(target), targetLength_(wcslen(target)),
-          folders_(targetLength_ + 1, journal), onExtracted_(onExtracted), onCreateFailed_(onCreateFailed),
-          journal_(journal) {}
+        : reader_(reader), db_(reader.Database()), targetLength_(wcslen(target)),
+          preparer_(db_, target, journal, journal || (!onExtracted && !onCreateFailed)), onExtracted_(onExtracted),
+          onCreateFailed_(onCreateFailed), journal_(journal) {}
 
+    // Entries are written in the archive's order while the preparer makes the next ones
+    // ready; a failure takes back what it made ahead, and the current entry's folders. A
+    // callback may end the process (a script error does): what is made ahead of it then
+    // stays unless a journal records it, so with callbacks and no journal the preparer
+    // keeps step with the writer.
     int Run() {
-        for (UInt32 i = 0; i < db_.NumFiles; ++i) {
-            int result = ExtractEntry(i);
-            if (result != kNextEntry) return result;
+        SRes started = preparer_.Start();
+        if (started != SZ_OK) return started;
+        while (preparer_.Next(&entry_)) {
+            int result = ExtractEntry();
+            if (result != kNextEntry) {
+                stream_.reset();
+                preparer_.Abandon(&entry_);
+                return result;
+            }
         }
         return FinishFolder();
     }
 
 private:
-    int ExtractEntry(UInt32 index);
-    bool BuildPath(UInt32 index);
+    int ExtractEntry();
     int Refuse(const wchar_t* why);
     int EnterFolder(UInt32 index);
     int FinishFolder();
@@ -131,33 +109,22 @@ private:
     int CreateWithAnswer(platform::UniqueHandle& file, DWORD attributes);
     int CannotWrite(DWORD error);
 
-    const wchar_t* Name() { return path_.Data() + targetLength_ + 1; }
+    const wchar_t* Path() const { return entry_.path.c_str(); }
+    const wchar_t* Name() const { return Path() + targetLength_ + 1; }
 
     ArchiveReader& reader_;
     const CSzArEx& db_;
-    const wchar_t* target_;
     size_t targetLength_;
-    TargetFolders folders_;
+    EntryPreparer preparer_;
     const OnFileExtracted& onExtracted_;
     const OnCreateFileFailed& onCreateFailed_;
     WriteJournal* journal_;
-    PathBuffer path_;
+    PreparedEntry entry_;  // the entry being written
     // The folder (solid block) whose bytes are being read, and how many are left in it.
     std::optional<FolderStream> stream_;
     UInt32 folder_ = kNoFolder;
     UInt64 folderLeft_ = 0;
 };
-
-bool FolderExtractor::BuildPath(UInt32 index) {
-    size_t nameUnits = SzArEx_GetFileNameUtf16(&db_, index, nullptr);  // with its terminator
-    if (!path_.Reserve(targetLength_ + nameUnits + 2)) return false;
-    wchar_t* path = path_.Data();
-    memcpy(path, target_, targetLength_ * sizeof(wchar_t));
-    path[targetLength_] = L'\\';
-    static_assert(sizeof(wchar_t) == sizeof(UInt16), "entry names are UTF-16");
-    SzArEx_GetFileNameUtf16(&db_, index, reinterpret_cast<UInt16*>(path + targetLength_ + 1));
-    return true;
-}
 
 int FolderExtractor::Refuse(const wchar_t* link) {
     if (link) {
@@ -221,19 +188,21 @@ int FolderExtractor::FinishFolderAfter(UInt64 size) {
     return FinishFolder();
 }
 
-int FolderExtractor::ExtractEntry(UInt32 index) {
-    if (!BuildPath(index)) return kExtractOutOfMemory;
-    if (!IsEntryNameContained(Name())) return Refuse(nullptr);
-    bool isDirectory = SzArEx_IsDir(&db_, index);
-    if (!isDirectory && SzArEx_GetFileSize(&db_, index) != 0) {
+int FolderExtractor::ExtractEntry() {
+    switch (entry_.readiness) {
+    case EntryReadiness::kOutOfMemory: return kExtractOutOfMemory;
+    case EntryReadiness::kOutside: return Refuse(nullptr);
+    case EntryReadiness::kLink: return Refuse(entry_.link.c_str());
+    default: break;
+    }
+    const UInt32 index = entry_.index;
+    if (SzArEx_IsDir(&db_, index)) return kNextEntry;
+    if (SzArEx_GetFileSize(&db_, index) != 0) {
         int entered = EnterFolder(db_.FileToFolder[index]);
         if (entered != kNextEntry) return entered;
     }
-    std::wstring link;
-    if (!folders_.CreateParents(path_.Data(), &link)) return Refuse(link.c_str());
-    if (isDirectory) return folders_.CreateFolder(path_.Data(), &link) ? kNextEntry : Refuse(link.c_str());
     bool replacing = false;
-    if (!PrepareOverwrite(path_.Data(), &replacing, journal_)) return Refuse(path_.Data());
+    if (!entry_.file && !PrepareOverwrite(Path(), &replacing, journal_)) return Refuse(Path());
     return WriteFileEntry(index, replacing);
 }
 
@@ -242,32 +211,33 @@ int FolderExtractor::ExtractEntry(UInt32 index) {
 int FolderExtractor::CannotWrite(DWORD error) {
     platform::NoteWriteError(error);  // a full disk ends the install with its own code
     platform::DebugLine(L"Fun:%s, Description:entry %s cannot be written, error %lu!\r\n", kExtract7zToFolder,
-                        path_.Data(), error);
-    KT_LOG("{} cannot be written, error {}", platform::WideToAnsi(path_.Data()), error);
+                        Path(), error);
+    KT_LOG("{} cannot be written, error {}", platform::WideToAnsi(Path()), error);
     return kExtractFileSystem;
 }
 
 // kNextEntry with the file open, kCreateSkip to leave the entry out, or a failure.
 int FolderExtractor::CreateWithAnswer(platform::UniqueHandle& file, DWORD attributes) {
-    file.reset(CreateTarget(path_.Data(), attributes));
+    file.reset(CreateTarget(Path(), attributes));
     if (file) return kNextEntry;
     DWORD error = GetLastError();
     if (!onCreateFailed_) return CannotWrite(error);
-    int answer = onCreateFailed_(path_.Data(), error);
+    int answer = onCreateFailed_(Path(), error);
     if (answer == kCreateSkip) return kCreateSkip;
     if (answer != kCreateRetry) return CannotWrite(error);
     // The callback is asked once per entry; a second failure ends the extraction.
-    file.reset(CreateTarget(path_.Data(), attributes));
+    file.reset(CreateTarget(Path(), attributes));
     return file ? kNextEntry : CannotWrite(GetLastError());
 }
 
+// The file is open already when the preparer created it.
 int FolderExtractor::WriteFileEntry(UInt32 index, bool replacing) {
-    const wchar_t* path = path_.Data();
+    const wchar_t* path = Path();
     UInt64 size = SzArEx_GetFileSize(&db_, index);
     UInt32 crc = 0;
     const DWORD attributes = CreationAttributes(db_, index);
-    platform::UniqueHandle file;
-    int created = CreateWithAnswer(file, attributes);
+    platform::UniqueHandle& file = entry_.file;
+    int created = file ? kNextEntry : CreateWithAnswer(file, attributes);
     if (created == kCreateSkip) {
         // The entry's bytes are still read past, and its folder still checked.
         int skipped = size ? CopyBytes(nullptr, size, &crc) : kExtractOk;

@@ -128,12 +128,13 @@ private:
     Byte* data_;
 };
 
-// Counts the bytes and their CRC on their way to the next sink.
+// Counts the bytes, and their CRC where the folder has one (an archive of several files
+// usually keeps a CRC per file instead), on their way to the next sink.
 class CheckedSink final : public ByteSink {
 public:
-    explicit CheckedSink(ByteSink& next) : next_(next) {}
+    CheckedSink(ByteSink& next, bool withCrc) : next_(next), withCrc_(withCrc) {}
     bool Put(const Byte* data, size_t size) override {
-        crc_ = CrcUpdate(crc_, data, size);
+        if (withCrc_) crc_ = CrcUpdate(crc_, data, size);
         total_ += size;
         return next_.Put(data, size);
     }
@@ -142,6 +143,7 @@ public:
 
 private:
     ByteSink& next_;
+    const bool withCrc_;
     UInt32 crc_ = CRC_INIT_VAL;
     UInt64 total_ = 0;
 };
@@ -361,7 +363,8 @@ SRes DecodeStreamingChain(const CSzArEx& db, UInt32 index, const CSzFolder& fold
     // With a filter, the main coder's output (coder 0) is the filter's input, of the same size.
     if (ar.CoderUnpackSizes[ar.FoToCoderUnpackSizes[index]] != unpackSize) return SZ_ERROR_DATA;
 
-    CheckedSink checked(sink);
+    const bool hasCrc = SzBitWithVals_Check(&ar.FolderCRCs, index);
+    CheckedSink checked(sink, hasCrc);
     ByteSink* target = &checked;
     std::optional<FilterSink> filter;
     if (folder.NumCoders == 2) {
@@ -386,7 +389,7 @@ SRes DecodeStreamingChain(const CSzArEx& db, UInt32 index, const CSzFolder& fold
     if (result != SZ_OK) return result;
     if (filter && !filter->Flush()) return SZ_ERROR_WRITE;
     if (checked.Total() != unpackSize) return SZ_ERROR_DATA;
-    if (SzBitWithVals_Check(&ar.FolderCRCs, index) && checked.Crc() != ar.FolderCRCs.Vals[index]) return SZ_ERROR_CRC;
+    if (hasCrc && checked.Crc() != ar.FolderCRCs.Vals[index]) return SZ_ERROR_CRC;
     return SZ_OK;
 }
 

@@ -17,13 +17,15 @@ bool IsLink(const wchar_t* path) {
 
 }  // namespace
 
-bool TargetFolders::CreateFolder(const wchar_t* path, std::wstring* link) {
+bool TargetFolders::CreateFolder(const wchar_t* path, std::wstring* link, std::vector<std::wstring>* made) {
     std::wstring key(path);
     if (created_.count(key)) return true;
     // A folder this call made is the extraction's own; one that was there already may be
     // a link planted inside the target. Other failures are left to the file's creation.
     if (journal_) journal_->BeforeFolder(path);
-    if (!CreateDirectoryW(path, nullptr) && IsLink(path)) {
+    if (CreateDirectoryW(path, nullptr)) {
+        if (made) made->push_back(key);
+    } else if (IsLink(path)) {
         *link = std::move(key);
         return false;
     }
@@ -31,11 +33,11 @@ bool TargetFolders::CreateFolder(const wchar_t* path, std::wstring* link) {
     return true;
 }
 
-bool TargetFolders::CreateParents(wchar_t* path, std::wstring* link) {
+bool TargetFolders::CreateParents(wchar_t* path, std::wstring* link, std::vector<std::wstring>* made) {
     for (wchar_t* c = path + nameStart_; *c; ++c) {
         if (*c != L'/' && *c != L'\\') continue;
         *c = 0;
-        bool created = CreateFolder(path, link);
+        bool created = CreateFolder(path, link, made);
         *c = L'\\';
         if (!created) return false;
     }

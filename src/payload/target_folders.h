@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "payload/write_journal.h"
 
@@ -19,10 +20,11 @@ public:
     // Creates every parent folder of path not created earlier in this extraction, and
     // leaves '\' at each separator of the name part ('/' as stored, or '\'). False when
     // one of them already exists as a link; *link is then its path, and the folders below
-    // it are not created.
-    bool CreateParents(wchar_t* path, std::wstring* link);
+    // it are not created. Each folder this call creates (none that was there) is added to
+    // *made when given, outermost first.
+    bool CreateParents(wchar_t* path, std::wstring* link, std::vector<std::wstring>* made = nullptr);
     // Creates the folder at path itself; false (and *link) when it exists as a link.
-    bool CreateFolder(const wchar_t* path, std::wstring* link);
+    bool CreateFolder(const wchar_t* path, std::wstring* link, std::vector<std::wstring>* made = nullptr);
 
 private:
     std::unordered_set<std::wstring> created_;

@@ -62,5 +62,14 @@ pack stream-blocks.7z "$in/stream" -m0=LZMA2:d=1m:c=2m -ms=on -mmt=2
 pack stream-bcj.7z "$in/stream" -m0=BCJ -m1=LZMA2:d=1m -ms=on -mmt=1
 pack stream-copy.7z "$in/stream" -m0=Copy
 
+# Files each in folders of their own, stored without folder entries (the folders are made as
+# the files' parents), more of them than the extraction makes ready ahead of the one it writes.
+mkdir -p "$in/ahead"
+for i in $(seq 10 59); do
+  mkdir -p "$in/ahead/f$i/sub"
+  printf 'file %d\n' "$i" > "$in/ahead/f$i/sub/$i.txt"
+done
+(cd "$in/ahead" && "$sz" a -bso0 -bsp0 -t7z -m0=LZMA2 -ms=on "$out/ahead.7z" f*/sub/*.txt)
+
 # A resource written byte for byte: every byte value, zeros included.
 for i in $(seq 0 255); do printf "\\$(printf '%03o' "$i")"; done > "$out/blob.bin"
