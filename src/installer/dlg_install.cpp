@@ -17,7 +17,7 @@
 #include "installer/install_folder.h"
 #include "session/install_mgr.h"
 
-namespace ui {
+namespace installer {
 namespace {
 
 constexpr WORD kWindowIconId = 128;
@@ -170,7 +170,7 @@ bool CDlgInstall::AcceptInstall() {
     if (!CheckFreeSpace(path)) return false;
     // From here the install runs: if it ends before it is in place, what was made for it goes.
     script::RecordMadeFolders(folder.made);
-    CInstallMgr::Instance().BeforeInstall();
+    session::CInstallMgr::Instance().BeforeInstall();
     if (!StartInstall()) return false;
     ReportOptionActions();
     return true;
@@ -246,4 +246,4 @@ bool CDlgInstall::AllowOutsideClose() {
     return ConfirmLeaving();
 }
 
-}  // namespace ui
+}  // namespace installer

@@ -17,7 +17,7 @@
 #include "session/staged_page.h"
 #include "toolkit/toolkit.h"
 
-namespace ui {
+namespace installer {
 
 // Posted by the install thread when its events have returned (wParam: completion value).
 constexpr UINT kInstallDoneMessage = 11032;
@@ -112,4 +112,4 @@ private:
     toolkit::Button* startButton_ = nullptr;
 };
 
-}  // namespace ui
+}  // namespace installer

@@ -7,7 +7,7 @@
 
 #include "platform/com_support.h"
 
-namespace ui {
+namespace installer {
 namespace {
 
 using platform::ComRef;
@@ -66,4 +66,4 @@ std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& startFold
     return std::wstring(path.p);
 }
 
-}  // namespace ui
+}  // namespace installer

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace ui {
+namespace installer {
 
 // The folder to open the picker in: start itself when it exists, else its parent when that
 // exists, else the Program Files folder.
@@ -16,4 +16,4 @@ std::wstring PickerStartFolder(const std::wstring& start);
 // picker cannot be created, the user cancels, or the choice has no file-system path.
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& startFolder);
 
-}  // namespace ui
+}  // namespace installer

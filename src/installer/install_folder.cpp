@@ -14,7 +14,7 @@
 #include "platform/kept_folders.h"
 #include "platform/long_paths.h"
 
-namespace ui {
+namespace installer {
 
 const wchar_t kInvalidInstallPathText[] = L"安装路径非法，请重新修改！";
 const wchar_t kInvalidBackupPathText[] = L"备份路径非法，请重新修改！";
@@ -190,4 +190,4 @@ std::wstring NotEnoughSpaceText(std::uint64_t neededBytes) {
     return text;
 }
 
-}  // namespace ui
+}  // namespace installer

@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 
-namespace ui {
+namespace installer {
 
 // Whether the last component of path (after the last "\" or "/") is exactly name.
 bool CheckDir(const std::wstring& path, const std::wstring& name);
@@ -68,4 +68,4 @@ extern const wchar_t kErrorCaption[];
 extern const wchar_t kNotEnoughSpaceCaption[];
 std::wstring NotEnoughSpaceText(std::uint64_t neededBytes);
 
-}  // namespace ui
+}  // namespace installer

@@ -16,7 +16,7 @@
 #include "installer/dlg_install.h"
 #include "session/install_mgr.h"
 
-namespace ui {
+namespace installer {
 namespace {
 
 constexpr wchar_t kPayloadType[] = L"_7Z";
@@ -66,7 +66,7 @@ bool CDlgInstall::StartInstall() {
 }
 
 void CDlgInstall::RunWorker() {
-    CInstallMgr& manager = CInstallMgr::Instance();
+    session::CInstallMgr& manager = session::CInstallMgr::Instance();
     manager.OnInstall();
     manager.BeforeComplete();
 }
@@ -105,7 +105,7 @@ void CDlgInstall::OnProgressTick() {
 // completes the install, when the thread is done).
 void CDlgInstall::PublishProgress() {
     const int value = progress_->Value();
-    CInstallMgr::Instance().TryRunLocked(
+    session::CInstallMgr::Instance().TryRunLocked(
         [value] { Engine().SetGlobalNumber("global_install_progress_pos", value); });
 }
 
@@ -170,8 +170,8 @@ void CDlgInstall::LaunchProduct() {
     } else {
         ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
     }
-    CInstallMgr::Instance().AfterComplete();
+    session::CInstallMgr::Instance().AfterComplete();
     CloseWith(kCloseDone);
 }
 
-}  // namespace ui
+}  // namespace installer

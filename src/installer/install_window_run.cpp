@@ -11,7 +11,7 @@
 #include "stats/kt_stat_module.h"
 #include "stats/stat_endpoints.h"
 
-namespace app {
+namespace installer {
 namespace {
 
 constexpr DWORD kStatisticsCatchUpMs = 5000;
@@ -31,7 +31,7 @@ int RunInstallWindow(HINSTANCE instance, int appId, bool passive) {
     std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     session::WindowedRunSteps steps;
     steps.what = "installer window";
-    steps.makePage = [passive] { return std::make_unique<ui::CDlgInstall>(&NotifyInstallFinished, passive); };
+    steps.makePage = [passive] { return std::make_unique<installer::CDlgInstall>(&NotifyInstallFinished, passive); };
     // The statistics start once the window is on the screen: nothing reports before its
     // queue runs.
     steps.afterShown = [&] { statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L""); };
@@ -42,4 +42,4 @@ int RunInstallWindow(HINSTANCE instance, int appId, bool passive) {
     return session::RunWindowed(instance, steps);
 }
 
-}  // namespace app
+}  // namespace installer

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace app {
+namespace installer {
 
 // Shows the installer window until it closes; appId is what the statistics start receives;
 // a passive window installs without asking. Returns the exit code (platform/exit_codes.h):
@@ -12,4 +12,4 @@ namespace app {
 // refusal), or kExitNoWindow when the skin cannot give a window.
 int RunInstallWindow(HINSTANCE instance, int appId, bool passive);
 
-}  // namespace app
+}  // namespace installer

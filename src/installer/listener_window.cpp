@@ -3,14 +3,14 @@
 
 #include <cwchar>
 
-namespace app {
+namespace installer {
 namespace {
 
 HWND g_listener = nullptr;
 
 }  // namespace
 
-HWND ListenerWindowFromArgs(const CommandLineArgs& args) {
+HWND ListenerWindowFromArgs(const session::CommandLineArgs& args) {
     std::wstring text;
     if (!args.Get(L"InstallListenWnd", text)) return nullptr;
     // Window handles are 32-bit values even in a 64-bit process; "0x1F" reads as 0.
@@ -33,4 +33,4 @@ void NotifyInstallFinished() {
                         kInstallFinishedTimeoutMs, &ignored);
 }
 
-}  // namespace app
+}  // namespace installer

@@ -6,14 +6,14 @@
 
 #include "session/command_line.h"
 
-namespace app {
+namespace installer {
 
 constexpr UINT kInstallFinishedMessage = 3014;
 // How long the installer waits for the listener to handle the message.
 constexpr UINT kInstallFinishedTimeoutMs = 10000;
 
 // The value of "InstallListenWnd" read as an unsigned decimal number; null when absent.
-HWND ListenerWindowFromArgs(const CommandLineArgs& args);
+HWND ListenerWindowFromArgs(const session::CommandLineArgs& args);
 
 // Set once by start-up, read-only afterwards (the window's completion reads it too).
 void SetListenerWindow(HWND window);
@@ -23,4 +23,4 @@ HWND ListenerWindow();
 // it, kInstallFinishedTimeoutMs at most; with no listener nothing is delivered.
 void NotifyInstallFinished();
 
-}  // namespace app
+}  // namespace installer

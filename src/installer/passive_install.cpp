@@ -9,7 +9,7 @@
 #include "installer/dlg_install.h"
 #include "session/install_mgr.h"
 
-namespace ui {
+namespace installer {
 
 // The install button's own checks, each refusal a code instead of a box. Started with this
 // switch, the installer is told to install: the licence is agreed to, as for a silent
@@ -27,7 +27,7 @@ void CDlgInstall::StartPassiveInstall() {
 // The completion view is skipped and the product is not started.
 void CDlgInstall::FinishPassiveInstall() {
     stage_ = Stage::kLaunched;
-    CInstallMgr::Instance().AfterComplete();
+    session::CInstallMgr::Instance().AfterComplete();
     CloseWith(kCloseDone);
 }
 
@@ -42,4 +42,4 @@ void CDlgInstall::Refuse(const wchar_t* text, const wchar_t* caption, UINT type,
     CloseWith(kCloseCancelled);
 }
 
-}  // namespace ui
+}  // namespace installer

@@ -13,9 +13,9 @@
 #include "installer/install_folder.h"
 #include "session/install_mgr.h"
 
-namespace app {
+namespace installer {
 
-bool ChooseSilentMode(const CommandLineArgs& args) {
+bool ChooseSilentMode(const session::CommandLineArgs& args) {
     script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
     bool enabled = engine.GetGlobalBoolean("global_enable_ss_install");
     std::wstring value;
@@ -32,19 +32,19 @@ int RunSilent() {
     // end the installed product or remove its service. It is handed on whole and resolved:
     // a folder recorded with ".." steps is one the product's uninstaller refuses to remove.
     const std::wstring chosen = engine.GetGlobalString("global_install_path");
-    const ui::PreparedFolder folder = ui::PrepareInstallFolder(chosen);
+    const installer::PreparedFolder folder = installer::PrepareInstallFolder(chosen);
     if (folder.path.empty()) {
         platform::DebugLine(L"install folder refused: %s\r\n", chosen.c_str());
         platform::DebugLine(L"install folder refused because %s\r\n", folder.refusal.c_str());
         KT_LOG("install folder refused: {} ({})", platform::WideToAnsi(chosen), platform::WideToAnsi(folder.refusal));
-        platform::AskUser(ui::kInvalidInstallPathText, ui::kErrorCaption, MB_ICONWARNING);
+        platform::AskUser(installer::kInvalidInstallPathText, installer::kErrorCaption, MB_ICONWARNING);
         return platform::kExitInstallFailed;
     }
     engine.SetGlobalString(script::kInstallFolderGlobal, folder.path);
     // From here the install runs: if it ends before it is in place, what was made for it goes.
     script::RecordMadeFolders(folder.made);
 
-    ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
+    session::CInstallMgr& manager = session::CInstallMgr::Instance();
     manager.BeforeInstall();
     manager.OnInstall();
     manager.BeforeComplete();
@@ -53,4 +53,4 @@ int RunSilent() {
     return platform::kExitOk;
 }
 
-}  // namespace app
+}  // namespace installer

@@ -4,12 +4,12 @@
 
 #include "session/command_line.h"
 
-namespace app {
+namespace installer {
 
 // Silent when the command line has "InstallSlience" with the value exactly "true", or
 // when the settings allow silent installs and ask for one. The settings' request
 // (global_ss_install) is read only when it can decide.
-bool ChooseSilentMode(const CommandLineArgs& args);
+bool ChooseSilentMode(const session::CommandLineArgs& args);
 
 // Marks the run silent, hands the settings' folder to the script and runs the four
 // install events in order, then tells the listener window: kExitOk. A folder that is not a
@@ -17,4 +17,4 @@ bool ChooseSilentMode(const CommandLineArgs& args);
 // box, kExitInstallFailed.
 int RunSilent();
 
-}  // namespace app
+}  // namespace installer

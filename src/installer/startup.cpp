@@ -24,7 +24,7 @@
 #include "session/install_mgr.h"
 #include "session/run_log.h"
 
-namespace app {
+namespace installer {
 namespace {
 
 // The log first. Nothing writes the undated name itself (the sink writes the dated files); one
@@ -37,7 +37,7 @@ bool StartLog(const std::wstring& namedPath, std::wstring& dailyPath) {
 }
 
 // What the switches ask of the whole run, recorded before anything happens.
-void ApplyRunPolicy(const DeploymentSwitches& switches) {
+void ApplyRunPolicy(const session::DeploymentSwitches& switches) {
     platform::SetUnattended(switches.unattended);
     platform::SetPassive(switches.passive && !switches.unattended);
     platform::SetNoNetwork(switches.noNetwork);
@@ -61,18 +61,18 @@ bool LoadScripts() {
 
 // The settings may name the mutex; then no app id is appended (and 0 is what the
 // statistics start receives).
-AppInstance TakeSingleInstance(int& appId) {
-    InstanceName name = InstanceNameFromSettings();
+session::AppInstance TakeSingleInstance(int& appId) {
+    session::InstanceName name = session::InstanceNameFromSettings();
     appId = name.appId;
-    return CreateAppInstance(name.base.c_str(), appId);
+    return session::CreateAppInstance(name.base.c_str(), appId);
 }
 
-int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
-    ProcessServices services;
+int RunChosenMode(HINSTANCE instance, const session::CommandLineArgs& args, int appId) {
+    session::ProcessServices services;
     // An install of the product that a kill cut short is put back before anything reads its state.
     script::RecoverInstallJournal(
         script::ORVScriptEngine::Instance().GetGlobalString("global_product_name_inner"), std::wstring());
-    ui::CInstallMgr::Instance().BeforeInit();
+    session::CInstallMgr::Instance().BeforeInit();
     // Nobody is there to use a window in an unattended run: it is always headless, so
     // neither the window nor its boxes can appear.
     if (platform::IsUnattended() || ChooseSilentMode(args)) {
@@ -85,11 +85,11 @@ int RunChosenMode(HINSTANCE instance, const CommandLineArgs& args, int appId) {
 
 int RunInstaller(HINSTANCE instance) {
     // The command line first: it may name the log file, or ask only for the switch list.
-    CommandLineArgs args;
+    session::CommandLineArgs args;
     args.Parse(GetCommandLineW());
-    DeploymentSwitches switches = ReadDeploymentSwitches(args);
+    session::DeploymentSwitches switches = session::ReadDeploymentSwitches(args);
     if (switches.showUsage) {
-        ShowUsage(kUsageText, L"Setup", !switches.unattended);
+        session::ShowUsage(kUsageText, L"Setup", !switches.unattended);
         return platform::kExitOk;
     }
 
@@ -103,7 +103,7 @@ int RunInstaller(HINSTANCE instance) {
     if (switches.noNetwork) script::ORVScriptEngine::Instance().SetGlobalBoolean("global_no_network", true);
 
     int appId = 0;
-    AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
+    session::AppInstance other = TakeSingleInstance(appId);  // closes the other's mutex on return
     if (other.anotherRuns && !args.Has(L"InstallSlience") && !switches.unattended) {
         platform::DebugLine(L"CreateAppInstance return true");
         return platform::kExitAnotherInstallRuns;
@@ -116,4 +116,4 @@ int RunInstaller(HINSTANCE instance) {
     return exitCode;
 }
 
-}  // namespace app
+}  // namespace installer

@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-namespace app {
+namespace installer {
 
 // Runs the whole installer on the calling (main) thread; returns the process exit code.
 int RunInstaller(HINSTANCE instance);
 
-}  // namespace app
+}  // namespace installer

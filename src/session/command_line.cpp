@@ -1,7 +1,7 @@
 // Splitting the installer's command line into keys and values.
 #include "session/command_line.h"
 
-namespace app {
+namespace session {
 namespace {
 
 // Spaces and the control characters 0x00-0x1D are cut from both ends of a value.
@@ -43,4 +43,4 @@ bool CommandLineArgs::Get(const std::wstring& key, std::wstring& value) const {
     return found != args_.end();
 }
 
-}  // namespace app
+}  // namespace session

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace app {
+namespace session {
 
 class CommandLineArgs {
 public:
@@ -20,4 +20,4 @@ private:
     std::map<std::wstring, std::wstring> args_;
 };
 
-}  // namespace app
+}  // namespace session

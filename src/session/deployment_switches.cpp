@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "platform/unique_resource.h"
 
-namespace app {
+namespace session {
 namespace {
 
 bool DoNotTrack() {
@@ -56,4 +56,4 @@ void ShowUsage(const wchar_t* text, const wchar_t* caption, bool boxAllowed) {
     }
 }
 
-}  // namespace app
+}  // namespace session

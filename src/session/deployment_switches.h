@@ -8,7 +8,7 @@
 
 #include "session/command_line.h"
 
-namespace app {
+namespace session {
 
 struct DeploymentSwitches {
     bool unattended = false;  // "/Unattended"
@@ -25,4 +25,4 @@ DeploymentSwitches ReadDeploymentSwitches(const CommandLineArgs& args);
 // box is allowed.
 void ShowUsage(const wchar_t* text, const wchar_t* caption, bool boxAllowed);
 
-}  // namespace app
+}  // namespace session

@@ -14,7 +14,7 @@
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
 
-namespace ui {
+namespace session {
 namespace {
 
 constexpr DWORD kAllProcessAccess = 0x1FFFFF;
@@ -102,4 +102,4 @@ void CInstallMgr::KillProcessesByName(const std::vector<std::wstring>& names) {
     });
 }
 
-}  // namespace ui
+}  // namespace session

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace session {
 
 class CInstallMgr {
 public:
@@ -44,4 +44,4 @@ private:
     std::recursive_mutex lock_;
 };
 
-}  // namespace ui
+}  // namespace session

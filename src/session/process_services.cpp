@@ -3,7 +3,7 @@
 
 #include <gdiplus.h>
 
-namespace app {
+namespace session {
 
 GdiplusSession::GdiplusSession() {
     Gdiplus::GdiplusStartupInput input;  // version 1, no callbacks
@@ -14,4 +14,4 @@ GdiplusSession::~GdiplusSession() {
     if (token_) Gdiplus::GdiplusShutdown(token_);
 }
 
-}  // namespace app
+}  // namespace session

@@ -7,7 +7,7 @@
 
 #include "platform/com_support.h"
 
-namespace app {
+namespace session {
 
 class ProcessServices {
 public:
@@ -31,4 +31,4 @@ private:
     ULONG_PTR token_ = 0;
 };
 
-}  // namespace app
+}  // namespace session

@@ -11,7 +11,7 @@
 #include "platform/debug_output.h"
 #include "script/orv_script_engine.h"
 
-namespace app {
+namespace session {
 namespace {
 
 // Everyone: SYNCHRONIZE only. The OW entry takes away the owner's implicit right to
@@ -73,4 +73,4 @@ AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t*
     return result;
 }
 
-}  // namespace app
+}  // namespace session

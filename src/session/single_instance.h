@@ -6,7 +6,7 @@
 
 #include "platform/unique_resource.h"
 
-namespace app {
+namespace session {
 
 constexpr wchar_t kDefaultMutexBase[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
 
@@ -34,4 +34,4 @@ struct AppInstance {
 // activated.
 AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t* windowClass = L"CDlgInstall");
 
-}  // namespace app
+}  // namespace session

@@ -70,7 +70,7 @@ int RunWindowed(HINSTANCE instance, const WindowedRunSteps& steps,
     int exitCode = platform::kExitOk;
     bool curlStarted = false;
     {
-        app::GdiplusSession gdiplus;  // the toolkit draws with GDI+
+        session::GdiplusSession gdiplus;  // the toolkit draws with GDI+
         std::unique_ptr<StagedPage> page = steps.makePage();
         const bool created = page->Create(nullptr, L"", kSkinnedWindowStyle, WS_EX_WINDOWEDGE) != nullptr;
         // Once the page is on the screen: the first frame does not wait for libcurl's set-up

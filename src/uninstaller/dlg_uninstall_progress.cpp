@@ -52,7 +52,7 @@ void CDlgUninstall::StartWork(Work work, const UninstallFeedback& feedback) {
 }
 
 void CDlgUninstall::RunWorker() {
-    ui::CInstallMgr& manager = ui::CInstallMgr::Instance();
+    session::CInstallMgr& manager = session::CInstallMgr::Instance();
     if (work_ == Work::kUninstall) {
         manager.CallEvent("ORVSE_OnUninstall");
         manager.CallEvent("ORVSE_AfterUnintall");

@@ -125,7 +125,7 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 
     platform::ScopedCoInitialize com;
-    ui::CInstallMgr& events = ui::CInstallMgr::Instance();
+    session::CInstallMgr& events = session::CInstallMgr::Instance();
     events.BeforeInit();
     const std::wstring stored = engine.GetGlobalString("global_install_path");
     if (stored.empty()) {

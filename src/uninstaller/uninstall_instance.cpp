@@ -7,11 +7,11 @@
 namespace uninstall {
 
 bool TakeUninstallInstance() {
-    app::InstanceName name = app::InstanceNameFromSettings();
+    session::InstanceName name = session::InstanceNameFromSettings();
     name.base += kUninstallMutexSuffix;
     // The other uninstaller's mutex (when it was opened) is closed on return: only the name
     // this process took, if any, stays.
-    return !app::CreateAppInstance(name.base.c_str(), name.appId, L"CDlgUninstall").anotherRuns;
+    return !session::CreateAppInstance(name.base.c_str(), name.appId, L"CDlgUninstall").anotherRuns;
 }
 
 }  // namespace uninstall

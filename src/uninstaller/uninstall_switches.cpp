@@ -4,9 +4,9 @@
 
 namespace uninstall {
 
-UninstallSwitches ReadUninstallSwitches(const app::CommandLineArgs& args) {
+UninstallSwitches ReadUninstallSwitches(const session::CommandLineArgs& args) {
     // The switches the installer also knows keep their meaning.
-    app::DeploymentSwitches common = app::ReadDeploymentSwitches(args);
+    session::DeploymentSwitches common = session::ReadDeploymentSwitches(args);
     UninstallSwitches switches;
     switches.unattended = common.unattended;
     switches.noNetwork = common.noNetwork;

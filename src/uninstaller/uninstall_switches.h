@@ -20,7 +20,7 @@ struct UninstallSwitches {
     std::wstring vouched;        // "/Vouched <digests>": what that uninstaller wrote (vouched_files.h)
 };
 
-UninstallSwitches ReadUninstallSwitches(const app::CommandLineArgs& args);
+UninstallSwitches ReadUninstallSwitches(const session::CommandLineArgs& args);
 
 // The switches the private copy must be given to run as asked, with the install folder.
 std::wstring ArgumentsForCopy(const UninstallSwitches& switches, const std::wstring& installFolder);

@@ -60,11 +60,11 @@ int StartCopy(const UninstallSwitches& switches) {
 }  // namespace
 
 int RunUninstaller(HINSTANCE) {
-    app::CommandLineArgs args;
+    session::CommandLineArgs args;
     args.Parse(GetCommandLineW());
     UninstallSwitches switches = ReadUninstallSwitches(args);
     if (switches.showUsage) {
-        app::ShowUsage(kUninstallUsageText, L"Uninstall", !switches.unattended);
+        session::ShowUsage(kUninstallUsageText, L"Uninstall", !switches.unattended);
         return platform::kExitOk;
     }
     if (session::StartRunLog(switches.logPath) == session::RunLog::kNotWritable) return platform::kExitLogNotWritable;

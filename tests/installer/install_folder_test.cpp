@@ -27,7 +27,7 @@ TEST(InstallFolder, CheckDirComparesTheLastComponentExactly) {
         {L"D:\\Apps\\zuzeved", false}, {L"D:\\ZUZeved\\Apps", false}, {L"D:\\Apps\\ZUZeved\\", false},
         {L"D:\\", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::CheckDir(c.path, L"ZUZeved"), c.same) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(installer::CheckDir(c.path, L"ZUZeved"), c.same) << c.path;
 }
 
 TEST(InstallFolder, PickerChoiceGetsTheProductFolderUnlessItEndsInIt) {
@@ -38,14 +38,14 @@ TEST(InstallFolder, PickerChoiceGetsTheProductFolderUnlessItEndsInIt) {
         {L"D:/Apps/", L"D:/Apps/ZUZeved"},
         {L"D:\\Apps\\zuzeved", L"D:\\Apps\\zuzeved\\ZUZeved"},  // letter case counts
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::FolderWithBaseName(c.chosen, L"ZUZeved"), c.folder) << c.chosen;
+    for (const Case& c : cases) EXPECT_EQ(installer::FolderWithBaseName(c.chosen, L"ZUZeved"), c.folder) << c.chosen;
 }
 
 TEST(InstallFolder, OneTrailingBackslashGoesAndARootKeepsItsOwn) {
     struct Case { const wchar_t* path; const wchar_t* written; } cases[] = {
         {L"D:\\", L"D:\\"}, {L"D:\\Apps\\", L"D:\\Apps"}, {L"D:\\Apps", L"D:\\Apps"}, {L"D:\\Apps\\\\", L"D:\\Apps\\"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::WithoutTrailingBackslash(c.path), c.written) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(installer::WithoutTrailingBackslash(c.path), c.written) << c.path;
 }
 
 TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
@@ -56,15 +56,15 @@ TEST(InstallFolder, UsableFoldersStartWithADriveAndAreFoldersAfterwards) {
     { std::ofstream(base / L"a-file") << "x"; }
 
     const std::wstring nested = root + L"\\new\\two\\levels";
-    EXPECT_TRUE(ui::IsUsableFolder(nested));
+    EXPECT_TRUE(installer::IsUsableFolder(nested));
     EXPECT_TRUE(fs::is_directory(nested)) << "created with its parents";
-    EXPECT_TRUE(ui::IsUsableFolder(nested)) << "an existing folder";
-    EXPECT_TRUE(ui::IsUsableFolder(L"C:\\"));
+    EXPECT_TRUE(installer::IsUsableFolder(nested)) << "an existing folder";
+    EXPECT_TRUE(installer::IsUsableFolder(L"C:\\"));
 
     for (const std::wstring& refused : {std::wstring(L"relative\\folder"), std::wstring(L"\\\\server\\share\\x"),
                                         root + L"\\a-file", root + L"\\a-file\\below", root + L"\\bad|name",
                                         root + L"\\made\\bad|name", std::wstring(L"")})
-        EXPECT_FALSE(ui::IsUsableFolder(refused)) << testing::PrintToString(refused);
+        EXPECT_FALSE(installer::IsUsableFolder(refused)) << testing::PrintToString(refused);
     EXPECT_FALSE(fs::exists(L"relative")) << "nothing is created for a refused path";
     EXPECT_FALSE(fs::exists(root + L"\\made")) << "nor a level above the one refused";
     fs::remove_all(base);
@@ -80,7 +80,7 @@ TEST(InstallFolder, FoldersTheCheckMadeGoAgainUnlessTheInstallIsInPlace) {
     const fs::path nested = base / L"new" / L"two";
     std::vector<std::wstring> made;
 
-    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    ASSERT_TRUE(installer::IsUsableFolder(nested.wstring(), &made));
     EXPECT_EQ(made, (std::vector<std::wstring>{(base / L"new").wstring(), nested.wstring()}));
     script::RecordMadeFolders(made);
     { std::ofstream(nested / L"written") << "x"; }
@@ -89,14 +89,14 @@ TEST(InstallFolder, FoldersTheCheckMadeGoAgainUnlessTheInstallIsInPlace) {
     EXPECT_TRUE(fs::exists(base / L"there-before")) << "the folder that was there keeps what it holds";
 
     fs::create_directories(base / L"new");
-    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    ASSERT_TRUE(installer::IsUsableFolder(nested.wstring(), &made));
     EXPECT_EQ(made, std::vector<std::wstring>{nested.wstring()}) << "only the level the check made";
     script::RecordMadeFolders(made);
     script::RemoveMadeFolders();
     EXPECT_FALSE(fs::exists(nested));
     EXPECT_TRUE(fs::is_directory(base / L"new"));
 
-    ASSERT_TRUE(ui::IsUsableFolder(nested.wstring(), &made));
+    ASSERT_TRUE(installer::IsUsableFolder(nested.wstring(), &made));
     script::RecordMadeFolders(made);
     script::KeepMadeFolders();
     script::RemoveMadeFolders();
@@ -126,7 +126,7 @@ TEST(InstallFolder, FullLocalFolderResolvesStepsAndRefusesWhatIsNotLocalAndFull)
         {L"C:\\Apps\\NUL", L""},
         {L"", L""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::FullLocalFolder(c.path), c.folder) << testing::PrintToString(c.path);
+    for (const Case& c : cases) EXPECT_EQ(installer::FullLocalFolder(c.path), c.folder) << testing::PrintToString(c.path);
 }
 
 // A folder past MAX_PATH is made in full: the shell's folder creation made a folder of the
@@ -136,7 +136,7 @@ TEST(InstallFolder, ALongFolderIsCreatedWhole) {
     const fs::path parent = base / std::wstring(120, L'p');
     const fs::path folder = parent / std::wstring(200, L'f');
     ASSERT_GT(folder.wstring().size(), static_cast<size_t>(MAX_PATH));
-    EXPECT_TRUE(ui::IsUsableFolder(folder.wstring()));
+    EXPECT_TRUE(installer::IsUsableFolder(folder.wstring()));
     EXPECT_TRUE(fs::is_directory(folder));
     size_t entries = 0;
     for (const auto& entry : fs::directory_iterator(parent)) {
@@ -157,18 +157,18 @@ TEST(InstallFolder, NeededBytesAreAWholeNumberOrNothing) {
         // Missing or unusable: no space is required.
         {L"", 0u}, {L"abc", 0u}, {L"12abc", 0u}, {L"-5", 0u}, {L"1.5e8", 0u}, {L"18446744073709551616", 0u},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::NeededBytes(c.text), c.bytes) << testing::PrintToString(std::wstring(c.text));
+    for (const Case& c : cases) EXPECT_EQ(installer::NeededBytes(c.text), c.bytes) << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(InstallFolder, NotEnoughSpaceNamesTheNeedInMegabytes) {
-    EXPECT_EQ(ui::NotEnoughSpaceText(111142715u), L"磁盘剩余可用空间不足,安装程序需要105.99MB的空间来完成安装！");
-    EXPECT_EQ(ui::NotEnoughSpaceText(1572864u), L"磁盘剩余可用空间不足,安装程序需要1.50MB的空间来完成安装！");
-    EXPECT_EQ(ui::NotEnoughSpaceText(0u), L"磁盘剩余可用空间不足,安装程序需要0.00MB的空间来完成安装！");
+    EXPECT_EQ(installer::NotEnoughSpaceText(111142715u), L"磁盘剩余可用空间不足,安装程序需要105.99MB的空间来完成安装！");
+    EXPECT_EQ(installer::NotEnoughSpaceText(1572864u), L"磁盘剩余可用空间不足,安装程序需要1.50MB的空间来完成安装！");
+    EXPECT_EQ(installer::NotEnoughSpaceText(0u), L"磁盘剩余可用空间不足,安装程序需要0.00MB的空间来完成安装！");
 }
 
 TEST(InstallFolder, FreeBytesOfADriveAndOfNothing) {
-    EXPECT_GT(ui::FreeBytesOnDrive(L"C:\\some\\folder"), 0u);
-    EXPECT_EQ(ui::FreeBytesOnDrive(L"Q"), 0u);
+    EXPECT_GT(installer::FreeBytesOnDrive(L"C:\\some\\folder"), 0u);
+    EXPECT_EQ(installer::FreeBytesOnDrive(L"Q"), 0u);
 }
 
 // Who may change a folder, judged from descriptors as Windows gives them (in SDDL): Wine

@@ -25,9 +25,9 @@ const ListenerCase kListenerCases[] = {
 
 TEST(ListenerWindow, ReadsTheHandleAsUnsignedDecimal) {
     for (const ListenerCase& c : kListenerCases) {
-        app::CommandLineArgs args;
+        session::CommandLineArgs args;
         args.Parse(c.commandLine);
-        EXPECT_EQ(reinterpret_cast<ULONG_PTR>(app::ListenerWindowFromArgs(args)), c.handle) << c.commandLine;
+        EXPECT_EQ(reinterpret_cast<ULONG_PTR>(installer::ListenerWindowFromArgs(args)), c.handle) << c.commandLine;
     }
 }
 

@@ -56,10 +56,10 @@ TEST(SilentChoice, FollowsTheKeyAndTheSettings) {
     lua_State* L = engine.GetLuaState();
     for (const ChoiceCase& c : kCases) {
         PrepareGlobals(L, c);
-        app::CommandLineArgs args;
+        session::CommandLineArgs args;
         args.Parse(c.commandLine);
         int top = lua_gettop(L);
-        EXPECT_EQ(app::ChooseSilentMode(args), c.silent)
+        EXPECT_EQ(installer::ChooseSilentMode(args), c.silent)
             << c.commandLine << " enable=" << c.enable << " request=" << c.request;
         EXPECT_EQ(lua_gettop(L), top);
         if (std::string(c.request) == "nil") {

@@ -46,7 +46,7 @@ const ParseCase kParseCases[] = {
 
 TEST(CommandLineArgs, ParsesTheTableOfExamples) {
     for (const ParseCase& c : kParseCases) {
-        app::CommandLineArgs args;
+        session::CommandLineArgs args;
         args.Parse(c.commandLine);
         for (const auto& [key, value] : c.expected) {
             std::wstring got = L"<unset>";
@@ -63,7 +63,7 @@ TEST(CommandLineArgs, ParsesTheTableOfExamples) {
 
 TEST(CommandLineArgs, NullAndEmptyLinesGiveNoKeys) {
     for (const wchar_t* line : {static_cast<const wchar_t*>(nullptr), L"", L"///"}) {
-        app::CommandLineArgs args;
+        session::CommandLineArgs args;
         args.Parse(line);
         EXPECT_FALSE(args.Has(L"")) << (line ? line : L"(null)");
         EXPECT_FALSE(args.Has(L"InstallSlience"));

@@ -23,7 +23,7 @@ extern "C" {
 
 namespace fs = std::filesystem;
 using script::ORVScriptEngine;
-using ui::CInstallMgr;
+using session::CInstallMgr;
 
 namespace {
 

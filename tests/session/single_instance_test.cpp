@@ -23,7 +23,7 @@ std::wstring UniqueName(const wchar_t* what) {
 using testsupport::DebugLines;
 
 TEST(MakeObjectName, AppendsANonZeroAppIdAndReportsTheName) {
-    const std::wstring base = app::kDefaultMutexBase;
+    const std::wstring base = session::kDefaultMutexBase;
     const std::wstring longBase(300, L'n');
     struct Case {
         std::wstring base;
@@ -38,7 +38,7 @@ TEST(MakeObjectName, AppendsANonZeroAppIdAndReportsTheName) {
     };
     for (const Case& c : cases) {
         DebugLines debug;
-        EXPECT_EQ(app::MakeObjectName(c.base.c_str(), c.appId), c.expected);
+        EXPECT_EQ(session::MakeObjectName(c.base.c_str(), c.appId), c.expected);
         ASSERT_EQ(debug.Lines().size(), 1u);
         EXPECT_EQ(debug.Lines()[0], L"ky  szObjectName = " + c.expected + L" ");
     }
@@ -46,21 +46,21 @@ TEST(MakeObjectName, AppendsANonZeroAppIdAndReportsTheName) {
 
 TEST(CreateAppInstance, FirstTakesTheNameSecondSeesItTaken) {
     std::wstring base = UniqueName(L"pair-");
-    app::AppInstance first = app::CreateAppInstance(base.c_str(), 7);
+    session::AppInstance first = session::CreateAppInstance(base.c_str(), 7);
     EXPECT_FALSE(first.anotherRuns);
     EXPECT_FALSE(first.existing);
     std::wstring name = base + L"7";
     platform::UniqueHandle probe(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
     EXPECT_TRUE(probe) << "the first installer's mutex stays open";
 
-    app::AppInstance second = app::CreateAppInstance(base.c_str(), 7);
+    session::AppInstance second = session::CreateAppInstance(base.c_str(), 7);
     EXPECT_TRUE(second.anotherRuns);
     EXPECT_TRUE(second.existing);
 }
 
 TEST(CreateAppInstance, OthersMayDetectTheMutexButNotTakeItOver) {
     std::wstring name = UniqueName(L"acl");
-    ASSERT_FALSE(app::CreateAppInstance(name.c_str(), 0).anotherRuns);
+    ASSERT_FALSE(session::CreateAppInstance(name.c_str(), 0).anotherRuns);
     struct Access {
         const char* what;
         DWORD rights;
@@ -90,7 +90,7 @@ TEST(CreateAppInstance, OthersMayDetectTheMutexButNotTakeItOver) {
 // as one administrator account, so the entries are checked rather than another account.
 TEST(CreateAppInstance, TheDaclGrantsEveryoneAndTheOwnerOnlySynchronize) {
     std::wstring name = UniqueName(L"dacl");
-    ASSERT_FALSE(app::CreateAppInstance(name.c_str(), 0).anotherRuns);
+    ASSERT_FALSE(session::CreateAppInstance(name.c_str(), 0).anotherRuns);
     platform::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, name.c_str()));
     ASSERT_TRUE(mutex);
     PACL dacl = nullptr;
@@ -121,7 +121,7 @@ TEST(CreateAppInstance, AnOlderInstallersOpenMutexCountsAsRunning) {
     SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
     platform::UniqueHandle held(CreateMutexW(&sa, FALSE, name.c_str()));
     ASSERT_TRUE(held);
-    app::AppInstance result = app::CreateAppInstance(name.c_str(), 0);
+    session::AppInstance result = session::CreateAppInstance(name.c_str(), 0);
     EXPECT_TRUE(result.anotherRuns);
     EXPECT_TRUE(result.existing);
 }
@@ -143,7 +143,7 @@ TEST(CreateAppInstance, AMutexThatRefusesUsCountsAsRunning) {
     ASSERT_FALSE(platform::UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str())));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the DACL is enforced";
 
-    app::AppInstance result = app::CreateAppInstance(name.c_str(), 0);
+    session::AppInstance result = session::CreateAppInstance(name.c_str(), 0);
     EXPECT_TRUE(result.anotherRuns);
     EXPECT_FALSE(result.existing) << "nothing could be opened";
 }
@@ -162,14 +162,14 @@ HWND MakeWindow(const wchar_t* className) {
 
 TEST(CreateAppInstance, ActivatesTheRunningInstallersWindow) {
     std::wstring name = UniqueName(L"activate");
-    ASSERT_FALSE(app::CreateAppInstance(name.c_str(), 0).anotherRuns);
+    ASSERT_FALSE(session::CreateAppInstance(name.c_str(), 0).anotherRuns);
     HWND installer = MakeWindow(L"CDlgInstall");
     HWND other = MakeWindow(L"H1OtherWindow");
     ASSERT_TRUE(installer && other);
     SetForegroundWindow(other);
     ASSERT_EQ(GetForegroundWindow(), other);
 
-    EXPECT_TRUE(app::CreateAppInstance(name.c_str(), 0).anotherRuns);
+    EXPECT_TRUE(session::CreateAppInstance(name.c_str(), 0).anotherRuns);
     EXPECT_EQ(GetForegroundWindow(), installer);
     DestroyWindow(other);
     DestroyWindow(installer);

@@ -414,7 +414,7 @@ TEST_F(InstallerWindow, FreeSpaceEqualToTheNeedIsEnough) {
     InstallerRun& installer = Start();
     ASSERT_TRUE(installer.SetPath(folder));
     PressInstall();
-    AnswerBox(L"提示", ui::NotEnoughSpaceText(free.QuadPart + 1), IDOK);
+    AnswerBox(L"提示", installer::NotEnoughSpaceText(free.QuadPart + 1), IDOK);
     EXPECT_TRUE(StillOnFirstView()) << "one byte more than the drive has free";
     installer_.reset();
 
@@ -584,14 +584,14 @@ TEST_F(InstallerWindow, PassiveRefusalsEndTheRunWithTheirCodes) {
         DWORD exitCode;
         std::wstring why;
     };
-    const std::wstring invalid = ui::kInvalidInstallPathText;
+    const std::wstring invalid = installer::kInvalidInstallPathText;
     const Case cases[] = {
         {"a file where the folder should be", folders_->root + L"\\a-file", L"1", platform::kExitInstallFailed, invalid},
         {"a network folder", L"\\\\server\\share\\folder", L"1", platform::kExitInstallFailed, invalid},
         {"a relative folder", L"relative\\folder", L"1", platform::kExitInstallFailed, invalid},
         {"a folder relative to the drive's current folder", L"C:relative", L"1", platform::kExitInstallFailed, invalid},
         {"more space than any drive has", folders_->install, L"18446744073709551615", platform::kExitDiskFull,
-         ui::NotEnoughSpaceText(18446744073709551615ull)},
+         installer::NotEnoughSpaceText(18446744073709551615ull)},
     };
     // The installer's current folder, which a relative folder would be taken from: one where
     // an install could go.
