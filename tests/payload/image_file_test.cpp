@@ -10,6 +10,7 @@
 #include "payload/image_file_in_stream.h"
 #include "payload/own_resource.h"
 #include "payload_test_support.h"
+#include "platform/unique_resource.h"
 
 namespace payloadtest {
 namespace {
@@ -75,8 +76,11 @@ TEST(ImageFileInStream, BytesThatDifferFromTheFileAreNotOpened) {
 // archive's first and last bytes as they were and other bytes between: the stream reads the
 // image's own file (where Windows names it) or nothing, never the file now at the path. (This
 // archive is small enough for the ends' comparison alone to see the change; the install test
-// plants a payload whose ends match.)
-TEST(ImageFileInStream, AFileThatTookTheProgramsPathIsNeverRead) {
+// plants a payload whose ends match.) The rename happens in a copy of this program started
+// for the case alone: other tests of this program start it from its path at the same time.
+constexpr wchar_t kInOwnCopy[] = L"PAYLOAD_TEST_IN_OWN_COPY";
+
+void ReadAfterTheProgramsPathWasTaken() {
     payload::UniqueLoadedResource loaded;
     payload::ResourceBytes bytes = OwnArchive(loaded);
     ASSERT_NE(bytes.data, nullptr);
@@ -108,6 +112,31 @@ TEST(ImageFileInStream, AFileThatTookTheProgramsPathIsNeverRead) {
     if (opened) {
         EXPECT_EQ(read, archive) << "the planted file was read";
     }
+}
+
+TEST(ImageFileInStream, AFileThatTookTheProgramsPathIsNeverRead) {
+    if (GetEnvironmentVariableW(kInOwnCopy, nullptr, 0) != 0) {
+        ReadAfterTheProgramsPathWasTaken();
+        return;
+    }
+    wchar_t own[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    ScratchFolder scratch;
+    const std::wstring copy = scratch.Path() + L"\\payload_test_copy.exe";
+    ASSERT_TRUE(CopyFileW(own, copy.c_str(), TRUE)) << GetLastError();
+    std::wstring line = L"\"" + copy + L"\" --gtest_filter=ImageFileInStream.AFileThatTookTheProgramsPathIsNeverRead";
+    SetEnvironmentVariableW(kInOwnCopy, L"1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const BOOL made = CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+    SetEnvironmentVariableW(kInOwnCopy, nullptr);
+    ASSERT_TRUE(made) << GetLastError();
+    platform::UniqueHandle process(started.hProcess), thread(started.hThread);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the case failed in the copy (its output is above)";
 }
 
 TEST(ImageFileInStream, BytesOutsideAnyImageAreNotOpened) {

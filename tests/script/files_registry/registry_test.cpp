@@ -2,6 +2,7 @@
 // default value, and DeleteKeyTree on its own.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine_script.h"
@@ -13,7 +14,19 @@ namespace {
 
 using filetests::EngineScript;
 
-const wchar_t kKey[] = L"Software\\InstallerTests\\h3_registry_raw";
+// A key of this test process's own: ctest runs the fixture's tests in parallel processes,
+// and each one deletes its key when it starts and ends.
+const std::wstring& Key() {
+    static const std::wstring key = L"Software\\InstallerTests\\h3_registry_raw-" + std::to_wstring(GetCurrentProcessId());
+    return key;
+}
+
+// The key as a Lua string literal.
+std::string KeyInLua() {
+    std::string quoted = "'";
+    for (wchar_t c : Key()) quoted += c == L'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
+    return quoted + "'";
+}
 
 struct RawValue {
     LONG result = ERROR_FILE_NOT_FOUND;
@@ -25,7 +38,7 @@ RawValue ReadRaw(const wchar_t* name) {
     RawValue value;
     std::vector<BYTE> buffer(4096);
     DWORD size = static_cast<DWORD>(buffer.size());
-    value.result = RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, buffer.data(), &size);
+    value.result = RegGetValueW(HKEY_CURRENT_USER, Key().c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, buffer.data(), &size);
     if (value.result == ERROR_SUCCESS) value.bytes.assign(buffer.begin(), buffer.begin() + size);
     return value;
 }
@@ -37,10 +50,10 @@ std::vector<BYTE> TextBytes(const std::wstring& text) {
 
 class RegistryRaw : public testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str()); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, Key().c_str()); }
     void Add(const char* name, const char* type, const char* data) {
-        std::string call = std::string("return Lua_RegAdd('HKCU', 'Software\\\\InstallerTests\\\\h3_registry_raw', '") +
+        std::string call = "return Lua_RegAdd('HKCU', " + KeyInLua() + ", '" +
                            name + "', '" + type + "', " + data + ", true)";
         EXPECT_EQ(std::vector<std::string>{"true"}, engine_.Results(call)) << name;
     }
@@ -73,8 +86,7 @@ TEST_F(RegistryRaw, BinaryTextGivesOneBytePerDigitPair) {
 
 TEST_F(RegistryRaw, BinaryTextThatIsNotHexadecimalWritesNothing) {
     for (const char* data : {"'0G'", "'0x10'", "' 1'", "'-1'", "'zz'"}) {
-        std::string call = std::string("return Lua_RegAdd('HKCU', 'Software\\\\InstallerTests\\\\h3_registry_raw', 'bad', "
-                                       "'REG_BINARY', ") + data + ", true)";
+        std::string call = "return Lua_RegAdd('HKCU', " + KeyInLua() + ", 'bad', 'REG_BINARY', " + std::string(data) + ", true)";
         EXPECT_EQ(std::vector<std::string>{"false"}, engine_.Results(call)) << data;
         EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRaw(L"bad").result) << data;
     }
@@ -107,7 +119,7 @@ TEST_F(RegistryRaw, TextAndNumberTypesAreStoredWithTheirBytes) {
 
 TEST_F(RegistryRaw, QueryReadsAStoredTextWithoutTerminatorAndRefusesOtherTypes) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Key().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     platform::UniqueHKey owner(key);
     const wchar_t unterminated[] = {L'a', L'b', L'c'};
     RegSetValueExW(key, L"raw", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated), sizeof unterminated);
@@ -119,7 +131,7 @@ TEST_F(RegistryRaw, QueryReadsAStoredTextWithoutTerminatorAndRefusesOtherTypes) 
     RegSetValueExW(key, L"short", 0, REG_DWORD, shortDword, sizeof shortDword);
     // An odd byte count keeps its last byte as a unit of its own; a short DWORD reads as its bytes.
     EXPECT_EQ(std::vector<std::string>({"abc", "nil", "ab", "513"}),
-              engine_.Results("local k = 'Software\\\\InstallerTests\\\\h3_registry_raw'\n"
+              engine_.Results("local k = " + KeyInLua() + "\n"
                               "return Lua_RegQuery('HKCU', k, 'raw'), Lua_RegQuery('HKCU', k, 'multi'),\n"
                               "       Lua_RegQuery('HKCU', k, 'odd'), Lua_RegQuery('HKCU', k, 'short')"));
 }
