@@ -4,8 +4,8 @@
 # session; then a silent install of a one-file payload (the install event unpacks it) beside
 # an NSIS installer of the same file (Target amd64-unicode, /SOLID lzma, /S), and the same
 # install as shipped, the product's uninstaller bundled, beside the NSIS installer that
-# writes its own uninstaller too. A third program that only starts COM and GDI+, as every
-# installer run must, shows how much of the gap is Wine loading and starting those.
+# writes its own uninstaller too. A third program that only starts COM and GDI+ (a windowed
+# run starts both, a silent run COM only) shows what Wine's loading and starting them costs.
 # Figures are medians of several runs: wall time from the start of the Wine process to
 # its exit, and its peak resident memory (max RSS from wait4, through GNU time; the Wine
 # process is the Windows program's process, so Wine's own share is in both figures).
