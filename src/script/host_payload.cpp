@@ -110,10 +110,15 @@ bool WriteResource(HANDLE file, const std::wstring& type, const payload::Resourc
 
 int Lua_UnCompress7z(lua_State* L) {
     int argc = lua_gettop(L);
-    // Fewer than two or more than five arguments: nothing is extracted, and the call still
-    // answers true and logs success, the long-standing answer the scripts are written against.
+    // Fewer than two or more than five arguments name no archive and folder: nothing is
+    // extracted, and the answer says so (a true here would tell an install script that its
+    // product was unpacked).
+    if (argc < 2 || argc > 5) {
+        platform::DebugLine(L"Fun:%s, Description: %d arguments, 2 to 5 expected.\r\n", kUnCompress7z, argc);
+        return PushBoolean(L, false);
+    }
     int result = payload::kExtractOk;
-    if (argc >= 2 && argc <= 5) {
+    {
         Callbacks callbacks;
         TakeCallbacks(L, argc, callbacks);
         bool fromFile = argc >= 3 && lua_isboolean(L, 3) && lua_toboolean(L, 3);

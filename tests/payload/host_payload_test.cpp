@@ -113,11 +113,15 @@ TEST_F(HostPayload, MissingArchiveOrTargetIsReportedByName) {
 }
 
 TEST_F(HostPayload, ArgumentCountsAndTheFileFlag) {
-    EXPECT_EQ(Run("return Lua_UnCompress7z('APP.7Z')"), "true");
-    EXPECT_EQ(Run("return Lua_UnCompress7z('APP.7Z', target, false, nil, nil, 6)"), "true");
-    EXPECT_EQ(Run("return Lua_UnCompress7z()"), "true");
+    // Too few or too many arguments: nothing is unpacked, and the answer is false.
+    EXPECT_EQ(Run("return Lua_UnCompress7z('APP.7Z')"), "false");
+    EXPECT_EQ(Run("return Lua_UnCompress7z('APP.7Z', target, false, nil, nil, 6)"), "false");
+    EXPECT_EQ(Run("return Lua_UnCompress7z()"), "false");
     EXPECT_TRUE(ReadTree(target).empty());
-    EXPECT_EQ(Lines(), std::vector<std::wstring>(3, L"ky UnCompress successful.\r\n"));
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{
+                           L"ky Fun:Lua_UnCompress7z, Description: 1 arguments, 2 to 5 expected.\r\n",
+                           L"ky Fun:Lua_UnCompress7z, Description: 6 arguments, 2 to 5 expected.\r\n",
+                           L"ky Fun:Lua_UnCompress7z, Description: 0 arguments, 2 to 5 expected.\r\n"}));
     // Only the boolean true selects file mode: "APP.7Z" is no file here, but a resource.
     for (const char* flag : {"1", "'true'", "0", "false", "nil"}) {
         SCOPED_TRACE(flag);

@@ -4,11 +4,12 @@ local temp = os.getenv("TEMP")
 assert(temp and #temp > 0, "TEMP is not set")
 take_debug_lines()
 
--- One argument or six: nothing is done and the answer is true.
-assert(Lua_UnCompress7z("APP.7Z") == true)
-assert(Lua_UnCompress7z("APP.7Z", temp, true, nil, nil, 6) == true)
+-- One argument or six: nothing is done and the answer is false.
+assert(Lua_UnCompress7z("APP.7Z") == false)
+assert(Lua_UnCompress7z("APP.7Z", temp, true, nil, nil, 6) == false)
 local lines = take_debug_lines()
-assert(#lines == 2 and lines[1] == "ky UnCompress successful.\r\n" and lines[2] == lines[1],
+assert(#lines == 2 and lines[1] == "ky Fun:Lua_UnCompress7z, Description: 1 arguments, 2 to 5 expected.\r\n"
+       and lines[2] == "ky Fun:Lua_UnCompress7z, Description: 6 arguments, 2 to 5 expected.\r\n",
        table.concat(lines, "|"))
 
 -- Only the boolean true means file mode; 1 and "true" ask for a resource.
