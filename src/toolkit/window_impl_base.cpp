@@ -45,7 +45,6 @@ WindowImplBase::~WindowImplBase() {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
-    if (accessibleTree_) accessibleTree_->host = nullptr;
 }
 
 bool WindowImplBase::RegisterWindowClass() {
