@@ -31,6 +31,8 @@ constexpr int kActionNoAutoStartup = 25106;
 
 using session::Engine;
 constexpr wchar_t kProgressLabelFormat[] = L"安装中...  (%d％)";
+// The first view's line after the start-up rolled back an install a kill cut short.
+constexpr wchar_t kPutBackLine[] = L"上次安装未完成，已恢复到安装前的状态";
 
 // The first "$name$" of text with the global it names put in for every occurrence; the
 // text unchanged when there is no such pair or the global is empty.
@@ -54,8 +56,11 @@ bool IsSelected(const toolkit::Option* option) { return option && option->IsSele
 
 }  // namespace
 
-CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive)
-    : StagedPage(kInstallDoneMessage), notifyInstallFinished_(std::move(notifyInstallFinished)), passive_(passive) {}
+CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive, bool putBack)
+    : StagedPage(kInstallDoneMessage),
+      notifyInstallFinished_(std::move(notifyInstallFinished)),
+      passive_(passive),
+      putBack_(putBack) {}
 
 CDlgInstall::~CDlgInstall() = default;
 
@@ -68,6 +73,7 @@ void CDlgInstall::InitWindow() {
     }
     ApplyMonitorDpi();
     InitViewOptions();
+    ShowPutBackLine();
     CenterWindow();
     if (passive_) PostMessageW(GetHWND(), kPassiveStartMessage, 0, 0);
 }
@@ -107,6 +113,16 @@ void CDlgInstall::InitViewOptions() {
     platform::DebugLine(L"-----------------------------");
     platform::DebugLine(L"%s", substituted.c_str());
     platform::DebugLine(L"-----------------------------");
+}
+
+// The skin's line (hidden until now, an alert for screen readers) with its text: nobody
+// watches a passive window, so it shows nothing there.
+void CDlgInstall::ShowPutBackLine() {
+    if (!putBack_ || passive_ || !initView_) return;
+    toolkit::Control* line = FindSubControl(initView_, L"LabelPutBack");
+    if (!line) return;
+    line->SetText(kPutBackLine);
+    line->SetVisible(true);
 }
 
 void CDlgInstall::Notify(const toolkit::Notification& n) {
