@@ -19,6 +19,8 @@ constexpr wchar_t kReasonSeparator[] = L"；";
 
 using session::Engine;
 constexpr wchar_t kProgressLabelFormat[] = L"卸载中...  (%d％)";
+// The line after the start rolled back an install a kill cut short.
+constexpr wchar_t kPutBackLine[] = L"上次安装未完成，已恢复到安装前的状态";
 
 std::wstring Trimmed(const std::wstring& text) {
     std::size_t first = 0, last = text.size();
@@ -36,7 +38,8 @@ void PublishFeedback(const UninstallFeedback& feedback) {
     Engine().SetGlobalString("global_uninstall_suggestion", feedback.text);
 }
 
-CDlgUninstall::CDlgUninstall(bool startPrompt) : StagedPage(kUninstallDoneMessage), startPrompt_(startPrompt) {}
+CDlgUninstall::CDlgUninstall(bool startPrompt, bool putBack)
+    : StagedPage(kUninstallDoneMessage), startPrompt_(startPrompt), putBack_(putBack) {}
 
 CDlgUninstall::~CDlgUninstall() = default;
 
@@ -44,6 +47,7 @@ void CDlgUninstall::InitWindow() {
     SetIconsFromResource(kWindowIconId);
     LookUpControls();
     ShowProductName();
+    ShowPutBackLine();
     SetAllWindowsDpi(MonitorDpiSnapped());
     CenterWindow();
     if (startPrompt_) {
@@ -54,6 +58,15 @@ void CDlgUninstall::InitWindow() {
         AskReasonsWhenDone();
         PostMessageW(GetHWND(), kStartAtOnceMessage, 0, 0);
     }
+}
+
+// The skin's line under the views (hidden until now, an alert for screen readers) with its text.
+void CDlgUninstall::ShowPutBackLine() {
+    if (!putBack_) return;
+    toolkit::Control* line = FindControl(L"LabelPutBack");
+    if (!line) return;
+    line->SetText(kPutBackLine);
+    line->SetVisible(true);
 }
 
 // The completion view with the reasons in place of its large mark, and a small mark before
