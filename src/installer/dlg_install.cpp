@@ -16,6 +16,7 @@
 #include "installer/folder_picker.h"
 #include "installer/install_folder.h"
 #include "session/install_mgr.h"
+#include "session/put_back_line.h"
 
 namespace installer {
 namespace {
@@ -31,8 +32,6 @@ constexpr int kActionNoAutoStartup = 25106;
 
 using session::Engine;
 constexpr wchar_t kProgressLabelFormat[] = L"安装中...  (%d％)";
-// The first view's line after the start-up rolled back an install a kill cut short.
-constexpr wchar_t kPutBackLine[] = L"上次安装未完成，已恢复到安装前的状态";
 
 // The first "$name$" of text with the global it names put in for every occurrence; the
 // text unchanged when there is no such pair or the global is empty.
@@ -121,7 +120,7 @@ void CDlgInstall::ShowPutBackLine() {
     if (!putBack_ || passive_ || !initView_) return;
     toolkit::Control* line = FindSubControl(initView_, L"LabelPutBack");
     if (!line) return;
-    line->SetText(kPutBackLine);
+    line->SetText(session::kPutBackLine);
     line->SetVisible(true);
 }
 

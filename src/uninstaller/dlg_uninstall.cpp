@@ -8,6 +8,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/exit_codes.h"
+#include "session/put_back_line.h"
 #include "session/script_state.h"
 
 namespace uninstall {
@@ -19,8 +20,6 @@ constexpr wchar_t kReasonSeparator[] = L"；";
 
 using session::Engine;
 constexpr wchar_t kProgressLabelFormat[] = L"卸载中...  (%d％)";
-// The line after the start rolled back an install a kill cut short.
-constexpr wchar_t kPutBackLine[] = L"上次安装未完成，已恢复到安装前的状态";
 
 std::wstring Trimmed(const std::wstring& text) {
     std::size_t first = 0, last = text.size();
@@ -65,7 +64,7 @@ void CDlgUninstall::ShowPutBackLine() {
     if (!putBack_) return;
     toolkit::Control* line = FindControl(L"LabelPutBack");
     if (!line) return;
-    line->SetText(kPutBackLine);
+    line->SetText(session::kPutBackLine);
     line->SetVisible(true);
 }
 
