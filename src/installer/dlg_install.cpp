@@ -16,6 +16,7 @@
 #include "installer/folder_picker.h"
 #include "installer/install_folder.h"
 #include "session/install_mgr.h"
+#include "session/put_back_line.h"
 
 namespace installer {
 namespace {
@@ -54,8 +55,11 @@ bool IsSelected(const toolkit::Option* option) { return option && option->IsSele
 
 }  // namespace
 
-CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive)
-    : StagedPage(kInstallDoneMessage), notifyInstallFinished_(std::move(notifyInstallFinished)), passive_(passive) {}
+CDlgInstall::CDlgInstall(std::function<void()> notifyInstallFinished, bool passive, bool putBack)
+    : StagedPage(kInstallDoneMessage),
+      notifyInstallFinished_(std::move(notifyInstallFinished)),
+      passive_(passive),
+      putBack_(putBack) {}
 
 CDlgInstall::~CDlgInstall() = default;
 
@@ -68,6 +72,7 @@ void CDlgInstall::InitWindow() {
     }
     ApplyMonitorDpi();
     InitViewOptions();
+    ShowPutBackLine();
     CenterWindow();
     if (passive_) PostMessageW(GetHWND(), kPassiveStartMessage, 0, 0);
 }
@@ -107,6 +112,16 @@ void CDlgInstall::InitViewOptions() {
     platform::DebugLine(L"-----------------------------");
     platform::DebugLine(L"%s", substituted.c_str());
     platform::DebugLine(L"-----------------------------");
+}
+
+// The skin's line (hidden until now, an alert for screen readers) with its text: nobody
+// watches a passive window, so it shows nothing there.
+void CDlgInstall::ShowPutBackLine() {
+    if (!putBack_ || passive_ || !initView_) return;
+    toolkit::Control* line = FindSubControl(initView_, L"LabelPutBack");
+    if (!line) return;
+    line->SetText(session::kPutBackLine);
+    line->SetVisible(true);
 }
 
 void CDlgInstall::Notify(const toolkit::Notification& n) {

@@ -37,8 +37,10 @@ public:
     // notifyInstallFinished tells whoever started the installer that the install ended
     // (the install-finished message to the listener window). A passive window asks
     // nothing: it installs at once into the folder its path box starts with, does not
-    // start the product and closes itself when done (passive_install.cpp).
-    explicit CDlgInstall(std::function<void()> notifyInstallFinished, bool passive = false);
+    // start the product and closes itself when done (passive_install.cpp). putBack: the
+    // start-up rolled back an install a kill cut short; the first view of a window that
+    // asks says so in one line.
+    explicit CDlgInstall(std::function<void()> notifyInstallFinished, bool passive = false, bool putBack = false);
     ~CDlgInstall() override;
 
 protected:
@@ -64,6 +66,7 @@ private:
     void LookUpControls();
     void ApplyMonitorDpi();
     void InitViewOptions();
+    void ShowPutBackLine();
     void OnLicenceChanged();
     void OnLicenceLink();
     void OnSelectPath();
@@ -96,6 +99,7 @@ private:
     Stage stage_ = Stage::kChoosing;
     bool asking_ = false;  // a confirmation box is open
     bool passive_ = false;
+    bool putBack_ = false;
     int completionValue_ = 0;
 
     toolkit::TabLayout* tab_ = nullptr;

@@ -27,11 +27,13 @@ void LetStatisticsCatchUp(stats::KTStatModule& statistics) {
 
 }  // namespace
 
-int RunInstallWindow(HINSTANCE instance, int appId, bool passive) {
+int RunInstallWindow(HINSTANCE instance, int appId, bool passive, bool putBack) {
     std::shared_ptr<stats::KTStatModule> statistics = stats::KTStatModule::Instance();
     session::WindowedRunSteps steps;
     steps.what = "installer window";
-    steps.makePage = [passive] { return std::make_unique<installer::CDlgInstall>(&NotifyInstallFinished, passive); };
+    steps.makePage = [passive, putBack] {
+        return std::make_unique<installer::CDlgInstall>(&NotifyInstallFinished, passive, putBack);
+    };
     // The statistics start once the window is on the screen: nothing reports before its
     // queue runs.
     steps.afterShown = [&] { statistics->Init(appId, L"SOFTWARE\\ZUZeved", stats::kStatDispatchHost, L""); };

@@ -7,9 +7,10 @@
 namespace installer {
 
 // Shows the installer window until it closes; appId is what the statistics start receives;
-// a passive window installs without asking. Returns the exit code (platform/exit_codes.h):
+// a passive window installs without asking; putBack says the start-up rolled back an
+// install a kill cut short, which an asking window's first view tells the user. Returns the exit code (platform/exit_codes.h):
 // the window's own (kExitOk, kExitCancelledByUser, kExitInstallFailed, a passive run's
 // refusal), or kExitNoWindow when the skin cannot give a window.
-int RunInstallWindow(HINSTANCE instance, int appId, bool passive);
+int RunInstallWindow(HINSTANCE instance, int appId, bool passive, bool putBack);
 
 }  // namespace installer

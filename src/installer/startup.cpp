@@ -69,8 +69,9 @@ session::AppInstance TakeSingleInstance(int& appId) {
 
 int RunChosenMode(HINSTANCE instance, const session::CommandLineArgs& args, int appId) {
     session::ProcessServices services;
-    // An install of the product that a kill cut short is put back before anything reads its state.
-    script::RecoverInstallJournal(
+    // An install of the product that a kill cut short is put back before anything reads its state;
+    // the window says so in its first view (the log already has it).
+    const bool putBack = script::RecoverInstallJournal(
         script::ORVScriptEngine::Instance().GetGlobalString("global_product_name_inner"), std::wstring());
     session::CInstallMgr::Instance().BeforeInit();
     // Nobody is there to use a window in an unattended run: it is always headless, so
@@ -78,7 +79,7 @@ int RunChosenMode(HINSTANCE instance, const session::CommandLineArgs& args, int 
     if (platform::IsUnattended() || ChooseSilentMode(args)) {
         return platform::FinalExitCode(RunSilent());
     }
-    return RunInstallWindow(instance, appId, platform::IsPassive());
+    return RunInstallWindow(instance, appId, platform::IsPassive(), putBack);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/kt_base_log.h"
 #include "platform/text.h"
 #include "platform/exit_codes.h"
+#include "session/put_back_line.h"
 #include "session/script_state.h"
 
 namespace uninstall {
@@ -36,7 +37,8 @@ void PublishFeedback(const UninstallFeedback& feedback) {
     Engine().SetGlobalString("global_uninstall_suggestion", feedback.text);
 }
 
-CDlgUninstall::CDlgUninstall(bool startPrompt) : StagedPage(kUninstallDoneMessage), startPrompt_(startPrompt) {}
+CDlgUninstall::CDlgUninstall(bool startPrompt, bool putBack)
+    : StagedPage(kUninstallDoneMessage), startPrompt_(startPrompt), putBack_(putBack) {}
 
 CDlgUninstall::~CDlgUninstall() = default;
 
@@ -44,6 +46,7 @@ void CDlgUninstall::InitWindow() {
     SetIconsFromResource(kWindowIconId);
     LookUpControls();
     ShowProductName();
+    ShowPutBackLine();
     SetAllWindowsDpi(MonitorDpiSnapped());
     CenterWindow();
     if (startPrompt_) {
@@ -54,6 +57,15 @@ void CDlgUninstall::InitWindow() {
         AskReasonsWhenDone();
         PostMessageW(GetHWND(), kStartAtOnceMessage, 0, 0);
     }
+}
+
+// The skin's line under the views (hidden until now, an alert for screen readers) with its text.
+void CDlgUninstall::ShowPutBackLine() {
+    if (!putBack_) return;
+    toolkit::Control* line = FindControl(L"LabelPutBack");
+    if (!line) return;
+    line->SetText(session::kPutBackLine);
+    line->SetVisible(true);
 }
 
 // The completion view with the reasons in place of its large mark, and a small mark before

@@ -34,8 +34,9 @@ struct UninstallFeedback {
 
 class CDlgUninstall : public session::StagedPage {
 public:
-    // startPrompt: show the confirmation view first.
-    explicit CDlgUninstall(bool startPrompt);
+    // startPrompt: show the confirmation view first. putBack: the start rolled back an
+    // install a kill cut short; the page says so in one line.
+    CDlgUninstall(bool startPrompt, bool putBack);
     ~CDlgUninstall() override;
 
     // How the window ended: the uninstall ran (true), or the user cancelled it (or it could
@@ -62,6 +63,7 @@ private:
 
     void LookUpControls();
     void ShowProductName();
+    void ShowPutBackLine();
     void AskReasonsWhenDone();
     UninstallFeedback ReadFeedback(toolkit::Container* view) const;
     void OnUninstallClicked();
@@ -72,6 +74,7 @@ private:
     void ShowDoneView();
 
     const bool startPrompt_;
+    const bool putBack_;
     Stage stage_ = Stage::kConfirming;
     Work work_ = Work::kUninstall;
     bool sendFeedback_ = false;  // the worker's run includes the feedback event

@@ -120,7 +120,7 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
     }
     // An install into the folder that a kill cut short is put back first. Here, in the private
     // copy once its starter has ended: that may be the cut-short install's Uninstall.exe.
-    script::RecoverInstallJournal(std::wstring(), switches.installFolder);
+    const bool putBack = script::RecoverInstallJournal(std::wstring(), switches.installFolder);
     engine.SetGlobalBoolean("global_ss_uninstall", headless);
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 
@@ -140,7 +140,8 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
     if (!headless) {
         // The page asks, runs the events on its worker and takes the user's reasons.
         bool uninstalled = false;
-        int exitCode = RunUninstallPage(!engine.GetGlobalBoolean("global_uninstall_no_start_prompt"), uninstalled);
+        const bool startPrompt = !engine.GetGlobalBoolean("global_uninstall_no_start_prompt");
+        int exitCode = RunUninstallPage(startPrompt, putBack, uninstalled);
         KT_LOG("{}", uninstalled ? "uninstalled through the page" : "the page ended without an uninstall");
         // The page's window closed before the uninstall began: the user cancelled it.
         if (!uninstalled && exitCode == platform::kExitOk) return platform::kExitCancelledByUser;

@@ -9,11 +9,11 @@
 
 namespace uninstall {
 
-int RunUninstallPage(bool startPrompt, bool& uninstalled) {
+int RunUninstallPage(bool startPrompt, bool putBack, bool& uninstalled) {
     uninstalled = false;
     session::WindowedRunSteps steps;
     steps.what = "uninstaller window";
-    steps.makePage = [startPrompt] { return std::make_unique<CDlgUninstall>(startPrompt); };
+    steps.makePage = [startPrompt, putBack] { return std::make_unique<CDlgUninstall>(startPrompt, putBack); };
     return session::RunWindowed(GetModuleHandleW(nullptr), steps, [&](const session::StagedPage& page) {
         uninstalled = static_cast<const CDlgUninstall&>(page).Uninstalled();
     });

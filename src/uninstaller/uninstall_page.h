@@ -6,10 +6,11 @@
 
 namespace uninstall {
 
-// Shows the page until it closes. startPrompt: ask before the uninstall. uninstalled: set
+// Shows the page until it closes. startPrompt: ask before the uninstall. putBack: the start
+// rolled back an install a kill cut short, which the page says in one line. uninstalled: set
 // to whether the uninstall ran (false when the user cancelled). Returns the exit code:
 // kExitOk, kExitCancelledByUser, kExitUninstallNotStarted when its worker could not start,
 // or kExitNoWindow (platform/exit_codes.h) when the skin cannot give a window.
-int RunUninstallPage(bool startPrompt, bool& uninstalled);
+int RunUninstallPage(bool startPrompt, bool putBack, bool& uninstalled);
 
 }  // namespace uninstall

@@ -38,6 +38,8 @@ namespace {
 const std::wstring kShippedInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
 const std::wstring kPageInstaller = testsupport::BesideTestProgram(L"uninstall_page_setup.exe");
 const std::wstring kSuggestionBox = L"其他原因或建议";
+const std::wstring kUpgradeInstaller = testsupport::BesideTestProgram(L"upgrade_test_setup.exe");
+const std::wstring kPutBackLine = L"上次安装未完成，已恢复到安装前的状态";
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -464,6 +466,43 @@ TEST_F(UninstallPage, WithoutStartPromptUninstallsAtOnceAndAsksAfterwards) {
     EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 0")) << Log();
 }
 
+
+// After an upgrade killed as its extraction starts (version A's uninstaller and its scripts are
+// still in place), the uninstaller's copy puts version A back before its page opens, and the page says so in one line, an alert, left of the
+// confirmation view's buttons; a start with nothing to put back shows no such line.
+TEST_F(UninstallPage, AfterAKilledUpgradeSaysItWasPutBack) {
+    InstallSilently(kPageInstaller);
+    for (const bool killFirst : {false, true}) {
+        SCOPED_TRACE(killFirst ? "after a killed upgrade" : "with nothing to put back");
+        if (killFirst) {
+            auto killed = debugrun::RunAndCapture(run_->Command(kUpgradeInstaller, L"/Unattended"), 180000,
+                                                  L"UnCompress App.7z to");
+            ASSERT_TRUE(killed.killed) << "the line never came";
+            ASSERT_TRUE(fs::exists(Folder() + L".backup")) << "the journal is left for the next run";
+        }
+        InstallerRun& page = StartUninstaller();
+        ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
+        EXPECT_FALSE(fs::exists(Folder() + L".backup")) << "the backup folder is left";
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), std::wstring(L"1.0.0.48"));
+        auto line = page.Read(ROLE_SYSTEM_ALERT, kPutBackLine);
+        EXPECT_EQ(line.has_value(), killFirst) << "the line";
+        if (line) {
+            for (const wchar_t* button : {L"取消", L"卸载"}) {
+                auto at = page.Read(ROLE_SYSTEM_PUSHBUTTON, button);
+                ASSERT_TRUE(at);
+                EXPECT_TRUE(at->location.left >= line->location.right || at->location.right <= line->location.left ||
+                            at->location.top >= line->location.bottom || at->location.bottom <= line->location.top)
+                    << Narrow(button) << " is covered by the line";
+            }
+            ExpectControlsInside();
+        }
+        Screenshot(killFirst ? L"uninstall-put-back" : L"uninstall-put-back-none");
+        ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
+        EXPECT_TRUE(page_->WaitForWindowGone(60000)) << "the page stays";
+        EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000)) << RunningUninstallers();
+        EXPECT_TRUE(Installed());
+    }
+}
 
 // At 200 % the page is twice the skin's size (560 x 420) and each of its views is drawn whole:
 // every control it shows lies inside the window. The screenshots are kept for a look.
