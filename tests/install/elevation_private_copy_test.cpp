@@ -288,7 +288,7 @@ TEST_F(PrivateCopy, ScriptsSwappedOrItsFolderReplacedAreRefusedWithCode11) {
         });
         ASSERT_FALSE(folder.empty());
         run.planted.push_back(folder);
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk)) << "the copy was started";
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitNotVouched)) << "the copy's code";
         const std::string log = run.Log();
         EXPECT_EQ(Occurrences(log, "uninstall finished: exit code 11"), refusalsBefore + 1) << log;
         run.ExpectUntouched();
