@@ -180,7 +180,7 @@ int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
     if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
-    return PushBoolean(L, DeleteFileOrTree(path) == 0);
+    return PushBoolean(L, DeleteFileOrTree(path) == 0 || DeletionTakenOver(path));
 }
 
 int Lua_DelFileRecursive(lua_State* L) {
@@ -235,8 +235,8 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
         platform::DebugLine(L"not marked for deletion at the restart: a link on the way to %s", path.c_str());
         return PushBoolean(L, false);
     }
-    if (TakenBeforeRestart(path)) {
-        platform::DebugLine(L"deleted before the restart by the program itself: %s", path.c_str());
+    if (DeletionTakenOver(path)) {
+        platform::DebugLine(L"not marked for the restart, the program deletes it itself: %s", path.c_str());
         return PushBoolean(L, true);
     }
     if (InstallJournal* journal = ActiveJournal()) journal->WillDeleteAtRestart(path);

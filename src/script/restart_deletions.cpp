@@ -5,15 +5,15 @@
 namespace script {
 namespace {
 
-RestartDeletionTaker& Taker() {
-    static RestartDeletionTaker taker;
+DeletionTaker& Taker() {
+    static DeletionTaker taker;
     return taker;
 }
 
 }  // namespace
 
-void SetRestartDeletionTaker(RestartDeletionTaker taker) { Taker() = std::move(taker); }
+void SetDeletionTaker(DeletionTaker taker) { Taker() = std::move(taker); }
 
-bool TakenBeforeRestart(const std::wstring& path) { return Taker() && Taker()(path); }
+bool DeletionTakenOver(const std::wstring& path) { return Taker() && Taker()(path); }
 
 }  // namespace script

@@ -8,6 +8,7 @@
 #include "platform/long_paths.h"
 #include "platform/text.h"
 #include "script/restart_deletions.h"
+#include "uninstaller/private_copy.h"
 
 namespace uninstall {
 namespace {
@@ -59,11 +60,21 @@ void StarterLink::TakeOverStartersProgramDeletion() {
     platform::UniqueHandle file;
     programKnown_ = IdentityOf(std::wstring(name.data(), length), FILE_READ_ATTRIBUTES, file, program_);
     if (!programKnown_) return;
-    script::SetRestartDeletionTaker([this](const std::wstring& path) {
-        if (!programMoved_.empty() || !IsStartersProgram(path)) return false;
-        programMoved_ = path;
-        return true;
-    });
+    script::SetDeletionTaker([this](const std::wstring& path) { return SetStartersProgramAside(path); });
+}
+
+bool StarterLink::SetStartersProgramAside(const std::wstring& path) {
+    if (!programMoved_.empty() || !IsStartersProgram(path)) return false;
+    // Into this copy's own folder, where no program without administrator rights can reach
+    // it; a running program's file may be renamed on its volume (not moved to another).
+    const std::wstring aside = OwnFolder() + L"\\Starter.exe";
+    if (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+        platform::DebugLine(L"the starter's program cannot be set aside (%lu): %s\r\n", GetLastError(), path.c_str());
+        return false;
+    }
+    programMoved_ = aside;
+    KT_LOG("{}  set aside: deleted once the uninstaller that started this copy has ended", platform::WideToUtf8(path));
+    return true;
 }
 
 bool StarterLink::IsStartersProgram(const std::wstring& path) const {
@@ -83,15 +94,18 @@ void StarterLink::Report(int exitCode) {
 }
 
 void StarterLink::DeleteStartersProgram(DWORD timeoutMs) {
-    script::SetRestartDeletionTaker({});
+    script::SetDeletionTaker({});
     if (programMoved_.empty()) return;
     WaitForStarterEnd(timeoutMs);
-    // Deleted through the handle that showed it is still the starter's file.
+    // Deleted through the handle that shows it is still the starter's file.
     platform::UniqueHandle file;
     BY_HANDLE_FILE_INFORMATION identity = {};
+    if (!IdentityOf(programMoved_, DELETE | FILE_READ_ATTRIBUTES, file, identity) || !SameFile(identity, program_)) {
+        KT_LOG("not the program of the uninstaller that started this copy, left: {}", platform::WideToUtf8(programMoved_));
+        return;
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (IdentityOf(programMoved_, DELETE | FILE_READ_ATTRIBUTES, file, identity) && SameFile(identity, program_) &&
-        SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+    if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
         KT_LOG("the program of the uninstaller that started this copy deleted: {}", platform::WideToUtf8(programMoved_));
         return;
     }
