@@ -399,12 +399,16 @@ TEST_F(PrivateCopy, HandleValuesThatNameNoPipeOrProcessAreIgnored) {
     platform::UniqueHandle file(CreateFileW(decoy.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                                             CREATE_NEW, 0, nullptr));
     ASSERT_TRUE(file);
+    platform::UniqueHandle other(CreateFileW((decoy + L".wait").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                             &inheritable, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(other);
     const std::wstring value = std::to_wstring(reinterpret_cast<ULONG_PTR>(file.get()));
+    const std::wstring waitValue = std::to_wstring(reinterpret_cast<ULONG_PTR>(other.get()));
     ScopedEnvironment env;
     run.SetEnvironment(env, run.folders.temp);
     const std::wstring program = form + L"\\Uninstall.exe";
-    std::wstring commandLine = L"\"" + program + L"\" /Folder \"" + run.folders.install + L"\" /Silent /WaitFor " + value +
-                               L" /ReportTo " + value;
+    std::wstring commandLine = L"\"" + program + L"\" /Folder \"" + run.folders.install + L"\" /Silent /WaitFor " +
+                               waitValue + L" /ReportTo " + value;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
