@@ -27,6 +27,7 @@
 #include "script/machine_wide_steps.h"
 #include "script/made_folders.h"
 #include "script/orv_script_engine.h"
+#include "script/restart_deletions.h"
 
 namespace script {
 namespace {
@@ -179,7 +180,7 @@ int Lua_DeleteFileEx(lua_State* L) {
     std::wstring path = ExpandPath(ArgText(L, 1));
     if (!PathExists(path)) return PushBoolean(L, true);
     if (JournalSetsAside(path)) return PushBoolean(L, true);  // deleted when the install commits
-    return PushBoolean(L, DeleteFileOrTree(path) == 0);
+    return PushBoolean(L, DeleteFileOrTree(path) == 0 || DeletionTakenOver(path));
 }
 
 int Lua_DelFileRecursive(lua_State* L) {
@@ -233,6 +234,10 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
     if (platform::PathMeetsLink(path, linkError)) {
         platform::DebugLine(L"not marked for deletion at the restart: a link on the way to %s", path.c_str());
         return PushBoolean(L, false);
+    }
+    if (DeletionTakenOver(path)) {
+        platform::DebugLine(L"not marked for the restart, the program deletes it itself: %s", path.c_str());
+        return PushBoolean(L, true);
     }
     if (InstallJournal* journal = ActiveJournal()) journal->WillDeleteAtRestart(path);
     const bool scheduled = MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;

@@ -73,4 +73,6 @@ AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t*
     return result;
 }
 
+void ReleaseAppInstance() { OwnMutex().reset(); }
+
 }  // namespace session

@@ -34,4 +34,7 @@ struct AppInstance {
 // activated.
 AppInstance CreateAppInstance(const wchar_t* baseName, int appId, const wchar_t* windowClass = L"CDlgInstall");
 
+// Gives up the name this process took, for a process it hands its work to.
+void ReleaseAppInstance();
+
 }  // namespace session

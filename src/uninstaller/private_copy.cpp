@@ -12,6 +12,7 @@
 #include "platform/long_paths.h"
 #include "platform/text.h"
 #include "platform/unique_resource.h"
+#include "uninstaller/uninstall_exit_codes.h"
 
 namespace uninstall {
 namespace {
@@ -172,7 +173,7 @@ std::wstring OwnFolder() {
     return cut == std::wstring::npos ? L"" : path.substr(0, cut);
 }
 
-CopyStart StartPrivateCopy(const std::wstring& extraArguments) {
+CopyStart RunPrivateCopy(const std::wstring& extraArguments, int& copyExitCode) {
     // What is vouched for is what this process reads now, from beside itself.
     const std::wstring source = OwnFolder();
     std::string program, settings, script;
@@ -215,17 +216,29 @@ CopyStart StartPrivateCopy(const std::wstring& extraArguments) {
         return CopyStart::kNotVouched;
     }
 
-    // The copy waits on this process before it deletes this program's file.
+    // The copy waits on this process before it deletes this program's file, and finds that
+    // file through it.
     HANDLE self = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
         REPORT_FAILURE(L"DuplicateHandle failed.");
         return CopyStart::kNotMade;
     }
     platform::UniqueHandle selfOwner(self);
+    // The copy writes its exit code into this pipe; this process ends with it.
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE readRaw = nullptr, writeRaw = nullptr;
+    if (!CreatePipe(&readRaw, &writeRaw, &inheritable, 0)) {
+        REPORT_FAILURE(L"CreatePipe failed.");
+        return CopyStart::kNotMade;
+    }
+    platform::UniqueHandle resultRead(readRaw), resultWrite(writeRaw);
+    SetHandleInformation(resultRead.get(), HANDLE_FLAG_INHERIT, 0);
     std::wstring commandLine = L"\"" + programPath + L"\" " + extraArguments + L" /WaitFor " +
-                               std::to_wstring(reinterpret_cast<ULONG_PTR>(self)) + L" /Vouched " +
+                               std::to_wstring(reinterpret_cast<ULONG_PTR>(self)) + L" /ReportTo " +
+                               std::to_wstring(reinterpret_cast<ULONG_PTR>(resultWrite.get())) + L" /Vouched " +
                                FormatVouched(vouched);
-    InheritedHandles inherited({self, programHeld.get()});
+    InheritedHandles inherited({self, programHeld.get(), resultWrite.get()});
     if (!inherited.List()) {
         REPORT_FAILURE(L"The list of the handles the uninstaller's copy inherits could not be made.");
         return CopyStart::kNotMade;
@@ -237,31 +250,39 @@ CopyStart StartPrivateCopy(const std::wstring& extraArguments) {
     // Started in the system folder: neither the install folder nor its own folder is anybody's
     // current folder.
     const std::wstring current = SystemFolder();
-    if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                        nullptr, current.empty() ? nullptr : current.c_str(), &startup.StartupInfo, &process)) {
+    // Made suspended: it runs once this process has said it started it (and where from).
+    if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
+                        current.empty() ? nullptr : current.c_str(), &startup.StartupInfo, &process)) {
         REPORT_FAILURE_DESCRIBED(L"CreateProcess %s failed\r\n", programPath.c_str());
         return CopyStart::kNotMade;
     }
-    platform::UniqueHandle copyProcess(process.hProcess), copyThread(process.hThread);  // nothing waits on them
-    removeWritten.Dismiss();
+    platform::UniqueHandle copyProcess(process.hProcess), copyThread(process.hThread);
     KT_LOG("uninstaller's copy started from {}, its program removed when it ends", platform::WideToUtf8(folder));
     platform::DebugLine(L"uninstaller's copy started: %s\r\n", folder.c_str());
+    if (ResumeThread(copyThread.get()) == static_cast<DWORD>(-1)) {
+        REPORT_FAILURE(L"ResumeThread of the uninstaller's copy failed.");
+        TerminateProcess(copyProcess.get(), kExitUninstallNotStarted);
+        WaitForSingleObject(copyProcess.get(), INFINITE);
+        return CopyStart::kNotMade;
+    }
+    removeWritten.Dismiss();
+
+    // Only the copy holds the write end now: the read ends when the copy has written its code
+    // or has ended without (then its own exit code is the result).
+    resultWrite.reset();
+    DWORD code = 0, got = 0;
+    if (!ReadFile(resultRead.get(), &code, sizeof code, &got, nullptr) || got != sizeof code) {
+        WaitForSingleObject(copyProcess.get(), INFINITE);
+        if (!GetExitCodeProcess(copyProcess.get(), &code)) code = kExitUninstallNotStarted;
+    }
+    copyExitCode = static_cast<int>(code);
     return CopyStart::kStarted;
 }
 
 bool ProgramIsVouched(const VouchedFiles& vouched) {
     std::string program;
     return ReadWholeFile(OwnProgramPath(), program) && HashMatches(program, vouched.program);
-}
-
-void WaitForStarter(const std::wstring& handleValue, DWORD timeoutMs) {
-    if (handleValue.empty()) return;
-    ULONG_PTR value = static_cast<ULONG_PTR>(wcstoull(handleValue.c_str(), nullptr, 10));
-    HANDLE starter = reinterpret_cast<HANDLE>(value);
-    // Only a process handle is waited on: a value that names anything else is ignored.
-    if (GetProcessId(starter) == 0) return;
-    platform::UniqueHandle inherited(starter);
-    WaitForSingleObject(inherited.get(), timeoutMs);
 }
 
 bool IsPrivateCopy() {

@@ -1,7 +1,8 @@
 // Running the uninstaller from a copy. A running program's file cannot be deleted, so the
 // uninstaller that the user starts from the install folder copies itself and its two
 // scripts into a new folder of its own, starts that copy with the install folder as an
-// argument, and ends; the copy does the uninstall and removes itself at the end.
+// argument and ends with the copy's exit code; the copy does the uninstall, deletes the
+// starter's program once the starter has ended (starter_link.h) and removes itself.
 //
 // Both run with administrator rights, so the copy's folder is where no program without them
 // can write, rename or replace anything: a new folder under the Windows folder's own Temp
@@ -50,20 +51,17 @@ enum class CopyStart {
     kNotVouched,  // the program in the folder is not the one written there
 };
 
-// Copies this program and the scripts beside it into a new private folder and starts the
-// copy with the command line tail extraArguments (the install folder and the switches it
-// must keep), the digests of what was written, and the handle of this process, which the
-// copy waits on before it touches the install folder. A debug line names each failure.
-CopyStart StartPrivateCopy(const std::wstring& extraArguments);
+// Copies this program and the scripts beside it into a new private folder, starts the copy
+// with the command line tail extraArguments (the install folder and the switches it must
+// keep), the digests of what was written, the handle of this process and the write end of a
+// pipe, and waits until the copy has written its exit code there (or ended) into
+// copyExitCode. A debug line names each failure.
+CopyStart RunPrivateCopy(const std::wstring& extraArguments, int& copyExitCode);
 
 // In the copy: whether this program's file is the one vouched for.
 bool ProgramIsVouched(const VouchedFiles& vouched);
 
-// In the copy: waits until the uninstaller that started it has ended (its handle value
-// came on the command line), at most timeoutMs.
-void WaitForStarter(const std::wstring& handleValue, DWORD timeoutMs);
-
-// Whether this program runs from a folder StartPrivateCopy made.
+// Whether this program runs from a folder RunPrivateCopy made.
 bool IsPrivateCopy();
 
 // In the copy, at the end: deletes its own scripts and schedules its program and folder for

@@ -14,4 +14,6 @@ bool TakeUninstallInstance() {
     return !session::CreateAppInstance(name.base.c_str(), name.appId, L"CDlgUninstall").anotherRuns;
 }
 
+void ReleaseUninstallInstance() { session::ReleaseAppInstance(); }
+
 }  // namespace uninstall

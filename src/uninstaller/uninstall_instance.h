@@ -14,4 +14,7 @@ inline constexpr wchar_t kUninstallMutexSuffix[] = L"Uninstall";
 // settings script must have run.
 bool TakeUninstallInstance();
 
+// Gives the name up again: the private copy takes it.
+void ReleaseUninstallInstance();
+
 }  // namespace uninstall

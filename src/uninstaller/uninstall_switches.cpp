@@ -15,6 +15,7 @@ UninstallSwitches ReadUninstallSwitches(const session::CommandLineArgs& args) {
     switches.silent = args.Has(L"Silent") || common.unattended;
     args.Get(L"Folder", switches.installFolder);
     args.Get(L"WaitFor", switches.waitFor);
+    args.Get(L"ReportTo", switches.reportTo);
     args.Get(L"Vouched", switches.vouched);
     return switches;
 }

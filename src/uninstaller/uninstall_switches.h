@@ -17,6 +17,7 @@ struct UninstallSwitches {
     // Given to the private copy by the uninstaller the user started:
     std::wstring installFolder;  // "/Folder <path>": the folder that uninstaller ran from
     std::wstring waitFor;        // "/WaitFor <handle>": that uninstaller's process
+    std::wstring reportTo;       // "/ReportTo <handle>": the pipe it reads the exit code from
     std::wstring vouched;        // "/Vouched <digests>": what that uninstaller wrote (vouched_files.h)
 };
 

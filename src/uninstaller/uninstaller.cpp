@@ -13,6 +13,7 @@
 #include "platform/run_policy.h"
 #include "script/install_journal.h"
 #include "uninstaller/private_copy.h"
+#include "uninstaller/starter_link.h"
 #include "uninstaller/uninstall_exit_codes.h"
 #include "uninstaller/uninstall_events.h"
 #include "uninstaller/uninstall_instance.h"
@@ -25,8 +26,9 @@ namespace {
 // How long the copy waits for the uninstaller that started it to end.
 constexpr DWORD kStarterEndMs = 30000;
 
-// The uninstaller the user started: checks that the scripts are there and load, then
-// hands the work to a private copy and ends, so that its own file can be deleted.
+// The uninstaller the user (or a package manager) started: checks that the scripts are
+// there and load, then hands the work to a private copy, so that its own file can be
+// deleted, and ends with the copy's exit code.
 int StartCopy(const UninstallSwitches& switches) {
     const std::wstring folder = OwnFolder();
     // The private copy puts back an install that a kill cut short; one cut short between
@@ -37,16 +39,19 @@ int StartCopy(const UninstallSwitches& switches) {
         TellScriptsMissing(switches.silent);
         return platform::kExitScriptsNotLoaded;
     }
-    // Told here, where whoever started it waits for the exit code. The name stays taken
-    // until this process ends; the copy takes it after that.
+    // Told here, in a box the user sees before anything is copied. The copy takes the name
+    // itself (and ends with code 10 when another uninstaller took it meanwhile).
     if (!TakeUninstallInstance()) {
         TellAnotherUninstallRuns(RunsHeadless(switches));
         return kExitAnotherUninstallRuns;
     }
+    ReleaseUninstallInstance();
     platform::ScopedCoInitialize com;  // the private folder's name is a GUID
-    switch (StartPrivateCopy(ArgumentsForCopy(switches, folder))) {
+    int copyExitCode = platform::kExitOk;
+    switch (RunPrivateCopy(ArgumentsForCopy(switches, folder), copyExitCode)) {
         case CopyStart::kStarted:
-            return platform::kExitOk;
+            KT_LOG("the uninstaller's private copy ended: exit code {}", copyExitCode);
+            return copyExitCode;
         case CopyStart::kNotVouched:
             KT_LOG("the uninstaller's private copy was changed before it could start");
             return kExitNotVouched;
@@ -73,11 +78,19 @@ int RunUninstaller(HINSTANCE) {
 
     if (switches.installFolder.empty()) return StartCopy(switches);
 
-    WaitForStarter(switches.waitFor, kStarterEndMs);
+    // A starter that waits for the exit code is still running while the events run: the copy
+    // deletes its program after it. One that does not wait ends first.
+    StarterLink starter(switches.waitFor, switches.reportTo);
+    if (starter.StarterWaits())
+        starter.TakeOverStartersProgramDeletion();
+    else
+        starter.WaitForStarterEnd(kStarterEndMs);
     int exitCode = platform::FinalExitCode(RunUninstallEvents(switches));
     KT_LOG("uninstall finished: exit code {}", exitCode);
     // A copy whose files are not those vouched for touches nothing, its own folder included.
     if (exitCode != kExitNotVouched) RemovePrivateCopy();
+    starter.Report(exitCode);
+    starter.DeleteStartersProgram(kStarterEndMs);
     return exitCode;
 }
 

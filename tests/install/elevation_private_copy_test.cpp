@@ -24,6 +24,7 @@
 #include "error_box.h"
 #include "install_test_support.h"
 #include "platform/exit_codes.h"
+#include "platform/unique_resource.h"
 #include "prefix_snapshot.h"
 #include "process_wait.h"
 #include "test_files.h"
@@ -288,7 +289,7 @@ TEST_F(PrivateCopy, ScriptsSwappedOrItsFolderReplacedAreRefusedWithCode11) {
         });
         ASSERT_FALSE(folder.empty());
         run.planted.push_back(folder);
-        EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk)) << "the copy was started";
+        EXPECT_EQ(result.exitCode, static_cast<DWORD>(uninstall::kExitNotVouched)) << "the copy's code";
         const std::string log = run.Log();
         EXPECT_EQ(Occurrences(log, "uninstall finished: exit code 11"), refusalsBefore + 1) << log;
         run.ExpectUntouched();
@@ -381,6 +382,47 @@ TEST_F(PrivateCopy, WithoutTheDigestsOfItsOwnFilesRefusesWithCode11) {
         run.ExpectUntouched();
         EXPECT_TRUE(fs::exists(c.folder + L"\\Uninst.dar1")) << "the copy removed its own files";
     }
+}
+
+// The handle values the copy's form takes on its command line are used only for what they
+// must name: a file handle given as the report pipe and as the starter's process is neither
+// written to nor waited on, and the uninstall runs as without them.
+TEST_F(PrivateCopy, HandleValuesThatNameNoPipeOrProcessAreIgnored) {
+    CopyRun run(L"copyhandles");
+    run.InstallSilently();
+    const std::wstring form = run.folders.root + L"\\copy";
+    fs::create_directories(form);
+    for (const wchar_t* name : {L"Uninstall.exe", L"Uninst.dar0", L"Uninst.dar1"})
+        fs::copy_file(run.folders.install + L"\\" + name, form + L"\\" + name);
+    const std::wstring decoy = run.folders.root + L"\\decoy.bin";
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    platform::UniqueHandle file(CreateFileW(decoy.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                            CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(file);
+    platform::UniqueHandle other(CreateFileW((decoy + L".wait").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                             &inheritable, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(other);
+    const std::wstring value = std::to_wstring(reinterpret_cast<ULONG_PTR>(file.get()));
+    const std::wstring waitValue = std::to_wstring(reinterpret_cast<ULONG_PTR>(other.get()));
+    ScopedEnvironment env;
+    run.SetEnvironment(env, run.folders.temp);
+    const std::wstring program = form + L"\\Uninstall.exe";
+    std::wstring commandLine = L"\"" + program + L"\" /Folder \"" + run.folders.install + L"\" /Silent /WaitFor " +
+                               waitValue + L" /ReportTo " + value;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               run.folders.root.c_str(), &startup, &process));
+    CloseHandle(process.hThread);
+    platform::UniqueHandle copy(process.hProcess);
+    ASSERT_EQ(WaitForSingleObject(copy.get(), 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD exitCode = 0;
+    ASSERT_TRUE(GetExitCodeProcess(copy.get(), &exitCode));
+    EXPECT_EQ(exitCode, static_cast<DWORD>(platform::kExitOk)) << run.Log();
+    file.reset();
+    EXPECT_EQ(fs::file_size(decoy), 0u) << "the exit code was written into a file";
+    EXPECT_FALSE(fs::exists(run.folders.install)) << run.Log();
 }
 
 }  // namespace

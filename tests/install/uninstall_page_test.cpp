@@ -24,6 +24,7 @@
 #include "install_test_support.h"
 #include "installer_window.h"
 #include "platform/exit_codes.h"
+#include "uninstaller/uninstall_exit_codes.h"
 #include "process_wait.h"
 #include "screen_dpi.h"
 #include "test_files.h"
@@ -178,12 +179,13 @@ protected:
         EXPECT_NE(page_->WaitForWindow(60000), nullptr) << "no page";
         return *page_;
     }
-    // The page closes and the private copy ends.
-    void ExpectPageEnds() {
+    // The page closes, the private copy ends, and the uninstaller that started it ends with
+    // the copy's exit code.
+    void ExpectPageEnds(DWORD exitCode = platform::kExitOk) {
         EXPECT_TRUE(page_->WaitForWindowGone(60000)) << "the page stays";
         EXPECT_TRUE(snapshot::WaitForProcessesNamed(L"Uninstall.exe", 60000))
             << "the uninstaller's copy runs on\n" << RunningUninstallers() << Log();
-        EXPECT_EQ(page_->Result().exitCode, static_cast<DWORD>(platform::kExitOk)) << "the uninstaller started";
+        EXPECT_EQ(page_->Result().exitCode, exitCode) << "the copy's code";
     }
     void Screenshot(const std::wstring& name) { EXPECT_FALSE(page_->Screenshot(name).empty()) << Narrow(name); }
     // Every control the page shows lies whole inside its window.
@@ -379,7 +381,7 @@ TEST_F(UninstallPage, ScreenReaderAndKeyboardReachEveryControlInReadingOrder) {
     Screenshot(L"uninstall-keyboard-focus");
 
     InstallerRun::Press(VK_ESCAPE);
-    ExpectPageEnds();
+    ExpectPageEnds(platform::kExitCancelledByUser);
     EXPECT_TRUE(Installed()) << "Esc cancels: nothing was removed";
     EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 1602"));
 }
@@ -395,7 +397,7 @@ TEST_F(UninstallPage, CancelOnTheConfirmationViewRemovesNothing) {
         ASSERT_TRUE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"卸载"));
         ASSERT_TRUE(Tick(L"暂时用不到了"));
         ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, button));
-        ExpectPageEnds();
+        ExpectPageEnds(platform::kExitCancelledByUser);
         EXPECT_EQ(ReadTree(Folder()), files) << "files were removed";
         EXPECT_TRUE(Installed());
         EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
@@ -629,7 +631,7 @@ TEST_F(UninstallPage, AWorkerThatCannotStartIsToldAndRemovesNothing) {
     EXPECT_FALSE(Shows(ROLE_SYSTEM_PUSHBUTTON, L"完成", 1000)) << "no completion view";
     EXPECT_TRUE(Installed()) << "nothing removed";
     ASSERT_TRUE(page.Press(ROLE_SYSTEM_PUSHBUTTON, L"取消"));
-    ExpectPageEnds();
+    ExpectPageEnds(uninstall::kExitUninstallNotStarted);
     EXPECT_TRUE(Installed());
     EXPECT_TRUE(Contains(Log(), "uninstall finished: exit code 9")) << Log();
 }

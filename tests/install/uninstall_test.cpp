@@ -62,6 +62,15 @@ std::string CopyFolderIn(const std::string& log) {
     return log.substr(at, log.find_first_of(",\r\n", at) - at);
 }
 
+// Where the copy deleted the program of the uninstaller that started it, from the log.
+std::string StarterProgramDeletedIn(const std::string& log) {
+    const std::string deleted = "the program of the uninstaller that started this copy deleted: ";
+    size_t at = log.rfind(deleted);
+    if (at == std::string::npos) return std::string();
+    at += deleted.size();
+    return log.substr(at, log.find_first_of("\r\n", at) - at);
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -143,6 +152,7 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
                               "+ service RUZeruzAdo", "+ file " + Narrow(run.folders.install) + "\\Uninstall.exe"})
         EXPECT_NE(std::find(installed.begin(), installed.end(), entry), installed.end()) << entry;
 
+    const std::vector<std::wstring> pendingBefore = testsupport::PathsDeletedAtRestart();
     auto result = run.Uninstall();
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
@@ -151,6 +161,18 @@ TEST_F(SilentUninstall, LeavesThePrefixAsItWasAndReports) {
     std::string log = run.Log();
     const std::string copy = CopyFolderIn(log);
     ASSERT_FALSE(copy.empty()) << log;
+    // The started uninstaller waited for its copy, which deleted the started one's program
+    // (moved out of the install folder by the script) once it had ended, not at the restart:
+    // the restart deletes only what is in the copy's folder.
+    const std::string starterProgram = StarterProgramDeletedIn(log);
+    ASSERT_FALSE(starterProgram.empty()) << log;
+    EXPECT_FALSE(fs::exists(fs::u8path(starterProgram)));
+    EXPECT_FALSE(fs::exists(run.folders.install));
+    for (const std::wstring& pending : testsupport::PathsDeletedAtRestart()) {
+        if (std::find(pendingBefore.begin(), pendingBefore.end(), pending) != pendingBefore.end()) continue;
+        EXPECT_EQ(_wcsnicmp(pending.c_str(), fs::u8path(copy).wstring().c_str(), fs::u8path(copy).wstring().size()), 0)
+            << "marked for the restart: " << Narrow(pending);
+    }
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(fs::u8path(copy + "\\Uninstall.exe")); }, 10000, 50))
         << "the copy's program is left";
     auto difference = snapshot::Difference(before, TakeSnapshot(run));
@@ -241,7 +263,7 @@ TEST_F(SilentUninstall, EndsTheRunningProductAndMovesAHeldFileAway) {
     for (const auto& entry : fs::directory_iterator(waitingRoom)) before.push_back(entry.path().wstring());
 
     auto result = run.Uninstall();
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitOk));
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(platform::kExitRestartRequired)) << "the copy's code";
     EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the product runs on";
     EXPECT_FALSE(fs::exists(folder)) << "the install folder is left\n" << run.Log();
     // It waits in the Windows folder's Temp, which no program without administrator rights
@@ -298,9 +320,10 @@ TEST_F(TamperedInstallPath, IsRefusedAndNothingIsRemoved) {
         EXPECT_TRUE(RegString(HKEY_LOCAL_MACHINE, kProductKey, L"AppPath"));
         EXPECT_TRUE(fs::exists(other));
     }
-    // The same through the uninstaller the user starts: nothing is removed.
+    // The same through the uninstaller the user starts: nothing is removed, and it ends with
+    // its copy's code.
     auto started = run.Uninstall();
-    EXPECT_EQ(started.exitCode, static_cast<DWORD>(platform::kExitOk)) << "the copy was started";
+    EXPECT_EQ(started.exitCode, static_cast<DWORD>(uninstall::kExitInstallFolderRefused));
     EXPECT_TRUE(Contains(run.Log(), "uninstall finished: exit code 8")) << run.Log();
     EXPECT_EQ(ReadTree(folder).size(), files.size());
 }

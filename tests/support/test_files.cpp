@@ -21,26 +21,34 @@ std::string ReadWholeFile(const std::wstring& path) {
     return bytes;
 }
 
-bool DeletedAtRestart(const std::wstring& path) {
+std::vector<std::wstring> PathsDeletedAtRestart() {
+    std::vector<std::wstring> paths;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
                       KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
+        return paths;
     platform::UniqueHKey owner(key);
     std::vector<wchar_t> data(256 * 1024, L'\0');
     DWORD bytes = static_cast<DWORD>((data.size() - 2) * sizeof(wchar_t));
     if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
                          reinterpret_cast<BYTE*>(data.data()), &bytes) != ERROR_SUCCESS)
-        return false;
+        return paths;
     // Pairs of source and target, each source prefixed with \??\; an empty target deletes.
-    const std::wstring wanted = L"\\??\\" + path;
+    const std::wstring prefix = L"\\??\\";
     const wchar_t* end = data.data() + bytes / sizeof(wchar_t);
     for (const wchar_t* source = data.data(); source < end && *source;) {
         const wchar_t* target = source + wcslen(source) + 1;
         if (target >= end) break;
-        if (_wcsicmp(source, wanted.c_str()) == 0 && *target == L'\0') return true;
+        std::wstring path = source;
+        if (*target == L'\0') paths.push_back(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path);
         source = target + wcslen(target) + 1;
     }
+    return paths;
+}
+
+bool DeletedAtRestart(const std::wstring& path) {
+    for (const std::wstring& pending : PathsDeletedAtRestart())
+        if (_wcsicmp(pending.c_str(), path.c_str()) == 0) return true;
     return false;
 }
 

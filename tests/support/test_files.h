@@ -16,6 +16,8 @@ std::vector<std::string> ReadLines(const std::wstring& path);
 // Whether the system's pending list (PendingFileRenameOperations) deletes this path at the
 // next restart: an entry for it, in any case, with an empty target.
 bool DeletedAtRestart(const std::wstring& path);
+// Every path the pending list deletes at the next restart, in its order (without \??\).
+std::vector<std::wstring> PathsDeletedAtRestart();
 
 // Makes a symbolic link at link to target (a folder or a file), as a user could plant one
 // inside an install folder (a junction, on Windows). Under Wine, whose CreateSymbolicLinkW
