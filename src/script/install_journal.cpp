@@ -435,7 +435,8 @@ void RollBackInstallJournal() {
     RollBack(journal->Product(), journal->InstallFolder(), journal->BackupFolder(), journal->TakeFile());
 }
 
-bool RecoverInstallJournal(const std::wstring& product, const std::wstring& installFolder) {
+bool RecoverInstallJournal(const std::wstring& product, const std::wstring& installFolder,
+                           const std::function<void()>& beforePuttingBack) {
     bool recovered = false;
     for (const auto& [name, path] : ReadPointers()) {
         if (installFolder.empty() && _wcsicmp(name.c_str(), product.c_str()) != 0) continue;
@@ -453,6 +454,7 @@ bool RecoverInstallJournal(const std::wstring& product, const std::wstring& inst
         // The journal names its own place: one that says otherwise was not written by us.
         if (_wcsicmp((backup + L"\\" + kJournalFileName).c_str(), path.c_str()) != 0) continue;
         if (!installFolder.empty() && _wcsicmp(folder.c_str(), installFolder.c_str()) != 0) continue;
+        if (!recovered && beforePuttingBack) beforePuttingBack();
         RollBack(name, folder, backup, std::move(file));
         platform::DebugLine(L"install journal: recovered %s", folder.c_str());
         recovered = true;

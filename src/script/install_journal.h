@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "payload/write_journal.h"
@@ -78,7 +79,10 @@ void RollBackInstallJournal();
 // left is rolled back (or, if the kill came during its commit, the commit is finished).
 // product names the installer's product; installFolder, when not empty, picks the journal
 // of an install into that folder whatever the product (the uninstaller knows its folder
-// before it can read its scripts). True when a journal was found and finished.
-bool RecoverInstallJournal(const std::wstring& product, const std::wstring& installFolder);
+// before it can read its scripts). beforePuttingBack, when given, runs once just before the
+// first journal found is rolled back (the rollback ends the programs running from the install
+// folder). True when a journal was found and finished.
+bool RecoverInstallJournal(const std::wstring& product, const std::wstring& installFolder,
+                           const std::function<void()>& beforePuttingBack = {});
 
 }  // namespace script

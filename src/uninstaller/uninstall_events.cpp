@@ -91,7 +91,7 @@ void TellAnotherUninstallRuns(bool headless) {
     Tell(headless, ProductName() + L" 的卸载程序已在运行，请等它结束。本次未做任何更改。", kInformation);
 }
 
-int RunUninstallEvents(const UninstallSwitches& switches) {
+int RunUninstallEvents(const UninstallSwitches& switches, const std::function<void()>& beforePuttingBack) {
     script::ORVScriptEngine& engine = script::ORVScriptEngine::Instance();
     // The private copy runs only what the uninstaller that started it vouched for. A copy of
     // the uninstaller run by hand from a folder of someone's choosing checks what it is given.
@@ -119,8 +119,8 @@ int RunUninstallEvents(const UninstallSwitches& switches) {
         return kExitAnotherUninstallRuns;
     }
     // An install into the folder that a kill cut short is put back first. Here, in the private
-    // copy once its starter has ended: that may be the cut-short install's Uninstall.exe.
-    const bool putBack = script::RecoverInstallJournal(std::wstring(), switches.installFolder);
+    // copy, with its starter let go first: that may be the cut-short install's Uninstall.exe.
+    const bool putBack = script::RecoverInstallJournal(std::wstring(), switches.installFolder, beforePuttingBack);
     engine.SetGlobalBoolean("global_ss_uninstall", headless);
     if (switches.noNetwork) engine.SetGlobalBoolean("global_no_network", true);
 

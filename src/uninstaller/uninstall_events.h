@@ -3,6 +3,7 @@
 // the folder the script is about to take away.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "uninstaller/uninstall_switches.h"
@@ -36,6 +37,8 @@ bool RunsHeadless(const UninstallSwitches& switches);
 void TellAnotherUninstallRuns(bool headless);
 
 // Runs the events for the install in switches.installFolder; the process exit code.
-int RunUninstallEvents(const UninstallSwitches& switches);
+// beforePuttingBack runs just before an install into that folder that a kill cut short is
+// put back (which ends the programs running from the folder).
+int RunUninstallEvents(const UninstallSwitches& switches, const std::function<void()>& beforePuttingBack);
 
 }  // namespace uninstall

@@ -85,7 +85,14 @@ int RunUninstaller(HINSTANCE) {
         starter.TakeOverStartersProgramDeletion();
     else
         starter.WaitForStarterEnd(kStarterEndMs);
-    int exitCode = platform::FinalExitCode(RunUninstallEvents(switches));
+    int exitCode = platform::FinalExitCode(RunUninstallEvents(switches, [&] {
+        // Putting back a cut-short install ends the programs that run from its folder and
+        // may replace the one that started this copy (its Uninstall.exe): that one is let go
+        // first, ending with 0 as it did before it waited for the copy's code, and this copy
+        // goes on once it has ended.
+        starter.Report(platform::kExitOk);
+        starter.WaitForStarterEnd(kStarterEndMs);
+    }));
     KT_LOG("uninstall finished: exit code {}", exitCode);
     // A copy whose files are not those vouched for touches nothing, its own folder included.
     if (exitCode != kExitNotVouched) RemovePrivateCopy();
