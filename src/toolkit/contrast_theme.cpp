@@ -47,4 +47,32 @@ ContrastTheme ReadContrastTheme() {
 
 void OverrideHighContrast(std::optional<bool> on) { g_override.store(on ? (*on ? 1 : 0) : -1); }
 
+ContrastTheme HighContrastBlack() {
+    ContrastTheme t;
+    t.on = true;
+    t.window = 0xFF000000;
+    t.windowText = 0xFFFFFFFF;
+    t.highlight = 0xFF1AEBFF;
+    t.highlightText = 0xFF000000;
+    t.buttonFace = 0xFF000000;
+    t.buttonText = 0xFFFFFFFF;
+    t.grayText = 0xFF3FF23F;
+    t.hotLight = 0xFFFFFF00;
+    return t;
+}
+
+ContrastTheme HighContrastWhite() {
+    ContrastTheme t;
+    t.on = true;
+    t.window = 0xFFFFFFFF;
+    t.windowText = 0xFF000000;
+    t.highlight = 0xFF37006E;
+    t.highlightText = 0xFFFFFFFF;
+    t.buttonFace = 0xFFFFFFFF;
+    t.buttonText = 0xFF000000;
+    t.grayText = 0xFF600000;
+    t.hotLight = 0xFF00009F;
+    return t;
+}
+
 }  // namespace toolkit

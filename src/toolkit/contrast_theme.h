@@ -36,4 +36,9 @@ ContrastTheme ReadContrastTheme();
 // cannot be switched (Wine reports it always off). Nothing: ask the system again.
 void OverrideHighContrast(std::optional<bool> on);
 
+// The system colours of Windows' High Contrast Black and High Contrast White themes, the two
+// people use most: what tools and tests draw in where the system cannot be switched.
+ContrastTheme HighContrastBlack();
+ContrastTheme HighContrastWhite();
+
 }  // namespace toolkit

@@ -362,34 +362,8 @@ TEST(Render, AnSvgPartDrawnAloneMatchesTheWholePicture) {
 
 namespace {
 
-// The system colours of the two high-contrast themes people use most, as Windows sets them.
-toolkit::ContrastTheme BlackTheme() {
-    toolkit::ContrastTheme t;
-    t.on = true;
-    t.window = 0xFF000000;
-    t.windowText = 0xFFFFFFFF;
-    t.highlight = 0xFF1AEBFF;
-    t.highlightText = 0xFF000000;
-    t.buttonFace = 0xFF000000;
-    t.buttonText = 0xFFFFFFFF;
-    t.grayText = 0xFF3FF23F;
-    t.hotLight = 0xFFFFFF00;
-    return t;
-}
-
-toolkit::ContrastTheme WhiteTheme() {
-    toolkit::ContrastTheme t;
-    t.on = true;
-    t.window = 0xFFFFFFFF;
-    t.windowText = 0xFF000000;
-    t.highlight = 0xFF37006E;
-    t.highlightText = 0xFFFFFFFF;
-    t.buttonFace = 0xFFFFFFFF;
-    t.buttonText = 0xFF000000;
-    t.grayText = 0xFF600000;
-    t.hotLight = 0xFF00009F;
-    return t;
-}
+toolkit::ContrastTheme BlackTheme() { return toolkit::HighContrastBlack(); }
+toolkit::ContrastTheme WhiteTheme() { return toolkit::HighContrastWhite(); }
 
 int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 

@@ -63,21 +63,6 @@ bool PngEncoder(CLSID* clsid) {
     return false;
 }
 
-// The system colours of Windows' High Contrast Black theme.
-toolkit::ContrastTheme HighContrastBlack() {
-    toolkit::ContrastTheme t;
-    t.on = true;
-    t.window = 0xFF000000;
-    t.windowText = 0xFFFFFFFF;
-    t.highlight = 0xFF1AEBFF;
-    t.highlightText = 0xFF000000;
-    t.buttonFace = 0xFF000000;
-    t.buttonText = 0xFFFFFFFF;
-    t.grayText = 0xFF3FF23F;
-    t.hotLight = 0xFFFFFF00;
-    return t;
-}
-
 int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std::wstring& folder, bool contrast) {
     toolkit::SkinModel model;
     std::wstring error;
@@ -92,7 +77,7 @@ int Render(const std::shared_ptr<const toolkit::SkinPackage>& package, const std
     for (int scale : {100, 125, 150, 175, 200}) {
         toolkit::ControlHost host(model, package);
         host.SetDpi(scale * 96 / 100);
-        if (contrast) host.SetContrast(HighContrastBlack());
+        if (contrast) host.SetContrast(toolkit::HighContrastBlack());
         // The installer fills the path box in from the script; a render shows a folder of that shape.
         if (toolkit::Control* path = host.FindControl(L"EditInstallPath")) path->SetText(L"C:\\Program Files\\ZUZeved");
         for (int page = 0; page < 3; ++page) {
