@@ -240,26 +240,35 @@ TEST_F(WindowTest, ScreenReaderActionsAreQueuedAndOnlyForShownEnabledControls) {
 }
 
 TEST_F(WindowTest, KeyboardAloneTabOrderSpaceAndEnter) {
+    // Other tests' windows and boxes share the display and may take the keyboard at any moment:
+    // each key is sent while this window is in front, and sent again only when another window
+    // had taken the front meanwhile (a key this window got and did not act on fails at once).
+    auto keyed = [&](const std::function<void()>& send, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SetForegroundWindow(hwnd_);
+            PumpUntil([&] { return GetForegroundWindow() == hwnd_; }, 1000);
+            send();
+            if (PumpUntil(done, 1000)) return true;
+            if (GetForegroundWindow() == hwnd_) return false;
+        }
+        return false;
+    };
     const wchar_t* order[] = {L"BtnInstall", L"CheckLicence", L"BtnLicenceLink", L"EditInstallPath",
                               L"BtnSelectPath", L"ShouldStartWithWindowsChk", L"StartMenuShortcutChk", L"BtnInstall"};
     for (const wchar_t* name : order) {
-        Press(VK_TAB);
-        ASSERT_TRUE(PumpUntil([&] { return window_.Host()->Focused() == Find(name); }, 1000))
+        ASSERT_TRUE(keyed([] { Press(VK_TAB); }, [&] { return window_.Host()->Focused() == Find(name); }))
             << "focus should be on " << std::string(name, name + wcslen(name));
     }
-    Chord(VK_SHIFT, VK_TAB);
-    EXPECT_TRUE(PumpUntil([&] { return window_.Host()->Focused() == Find(L"StartMenuShortcutChk"); }, 1000));
+    EXPECT_TRUE(keyed([] { Chord(VK_SHIFT, VK_TAB); },
+                      [&] { return window_.Host()->Focused() == Find(L"StartMenuShortcutChk"); }));
     EXPECT_TRUE(window_.Host()->ShowFocusMark());
     // Space toggles the focused option.
     auto* option = window_.FindControlAs<toolkit::Option>(L"StartMenuShortcutChk");
-    Press(VK_SPACE);
-    EXPECT_TRUE(PumpUntil([&] { return !option->IsSelected(); }, 1000));
+    EXPECT_TRUE(keyed([] { Press(VK_SPACE); }, [&] { return !option->IsSelected(); }));
     EXPECT_TRUE(Saw(L"selectchanged", L"StartMenuShortcutChk"));
     // Enter presses the focused button.
-    Press(VK_TAB);
-    ASSERT_TRUE(PumpUntil([&] { return window_.Host()->Focused() == Find(L"BtnInstall"); }, 1000));
-    Press(VK_RETURN);
-    EXPECT_TRUE(PumpUntil([&] { return Saw(L"click", L"BtnInstall"); }, 1000));
+    ASSERT_TRUE(keyed([] { Press(VK_TAB); }, [&] { return window_.Host()->Focused() == Find(L"BtnInstall"); }));
+    ASSERT_TRUE(keyed([] { Press(VK_RETURN); }, [&] { return Saw(L"click", L"BtnInstall"); }));
     // The focus mark is drawn: the frame differs from one without it.
     std::vector<std::uint32_t> with, without;
     SIZE size{};
