@@ -27,8 +27,22 @@ std::wstring LongForm(const std::wstring& path) {
     return WithoutExtendedPrefix(longForm);
 }
 
+// folder as a full path without a trailing backslash ("" when it cannot be made one).
+std::wstring FullFolder(const std::wstring& folder) {
+    if (folder.empty()) return L"";
+    // Asked with the size it reports: an install folder may be longer than MAX_PATH.
+    std::wstring result = AskWhole(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(folder.c_str(), size, buffer, nullptr); });
+    while (result.size() > 3 && result.back() == L'\\') result.pop_back();
+    return result;
+}
+
+// A folder as the system or the shell records it, normalised. They record full long paths;
+// only one with a short name in it needs the file system to spell that out, a lookup per
+// level (under Wine each reads the whole folder above it). Every short name the file system
+// makes has a "~" in it.
 void AddFolder(std::vector<std::wstring>& folders, const std::wstring& folder) {
-    std::wstring normalised = NormalisedFolder(folder);
+    std::wstring normalised = folder.find(L'~') == std::wstring::npos ? FullFolder(folder) : NormalisedFolder(folder);
     if (!normalised.empty()) folders.push_back(normalised);
 }
 
@@ -94,12 +108,8 @@ void AddProfiles(std::vector<std::wstring>& folders) {
 }  // namespace
 
 std::wstring NormalisedFolder(const std::wstring& folder) {
-    if (folder.empty()) return L"";
-    // Asked with the size it reports: an install folder may be longer than MAX_PATH.
-    std::wstring result = AskWhole(
-        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(folder.c_str(), size, buffer, nullptr); });
+    std::wstring result = FullFolder(folder);
     if (result.empty()) return L"";
-    while (result.size() > 3 && result.back() == L'\\') result.pop_back();
     // Short (8.3) names spelled out, so "C:\PROGRA~1" is compared as the folder it names and an
     // uninstaller started by its short path still finds its own folder. A folder that does not
     // exist yet (an install's, before it is made) gets the long form of the part that does.

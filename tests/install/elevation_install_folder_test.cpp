@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install_test_support.h"
@@ -216,29 +217,37 @@ TEST_F(ElevatedInstallFolder, FoldersItMakesGetProgramFilesRights) {
     fs::remove_all(inside, ignored);
 }
 
-// Another user's profile as the machine's profile list names it, registered for the test.
+// Another user's profile as the machine's profile list names it, registered for the test;
+// recorded by its short (8.3) name when asked, as a profile list may hold it.
 class OtherProfile {
 public:
-    OtherProfile() {
+    enum class Recorded { kLongName, kShortName };
+    OtherProfile(const wchar_t* sid, std::wstring profileFolder, Recorded recorded)
+        : folder(std::move(profileFolder)),
+          key_(std::wstring(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\") + sid) {
         fs::create_directories(folder);
+        wchar_t shortForm[MAX_PATH] = {};
+        DWORD length = GetShortPathNameW(folder.c_str(), shortForm, MAX_PATH);
+        recordedAs = recorded == Recorded::kShortName && length > 0 && length < MAX_PATH ? shortForm : folder;
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
             ERROR_SUCCESS) {
-            RegSetValueExW(key, L"ProfileImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+            RegSetValueExW(key, L"ProfileImagePath", 0, REG_EXPAND_SZ,
+                           reinterpret_cast<const BYTE*>(recordedAs.c_str()),
+                           static_cast<DWORD>((recordedAs.size() + 1) * sizeof(wchar_t)));
             RegCloseKey(key);
         }
     }
     ~OtherProfile() {
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, key_.c_str());
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    const std::wstring folder = L"C:\\users\\elevation-other-user";
+    const std::wstring folder;
+    std::wstring recordedAs;
 
 private:
-    static constexpr wchar_t kKey[] =
-        L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-7-7-7-1999";
+    const std::wstring key_;
 };
 
 std::wstring ShellFolder(int csidl) {
@@ -257,7 +266,10 @@ std::wstring ShortForm(const std::wstring& path) {
 // it recorded as the install folder, removes nothing (exit code 8). Folders inside the Windows
 // folder, and folders that hold a kept one, count too.
 TEST_F(KeptFolders, TheInstallerRefusesEachAndTheUninstallerKeepsEach) {
-    OtherProfile other;
+    OtherProfile other(L"S-1-5-21-7-7-7-1999", L"C:\\users\\elevation-other-user", OtherProfile::Recorded::kLongName);
+    OtherProfile recordedShort(L"S-1-5-21-7-7-7-1998", L"C:\\users\\elevation-user-recorded-by-short-name",
+                               OtherProfile::Recorded::kShortName);
+    ASSERT_NE(recordedShort.recordedAs.find(L'~'), std::wstring::npos) << Narrow(recordedShort.recordedAs);
     struct Entry {
         const char* what;
         std::wstring folder;
@@ -275,6 +287,7 @@ TEST_F(KeptFolders, TheInstallerRefusesEachAndTheUninstallerKeepsEach) {
         {"the folder of all profiles", L"C:\\users"},
         {"this user's profile", ShellFolder(CSIDL_PROFILE)},
         {"another user's profile", other.folder},
+        {"a profile the machine's list names by its short name", recordedShort.folder},
         {"application data", ShellFolder(CSIDL_APPDATA)},
         {"local application data", ShellFolder(CSIDL_LOCAL_APPDATA)},
         {"the desktop", ShellFolder(CSIDL_DESKTOPDIRECTORY)},
