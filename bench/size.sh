@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/win32}" && pwd)
 exe=$build/tests/installer/bench_unpack_installer.exe
 map=$build/tests/installer/bench_unpack_installer.map
-cmake --build "$build" --target bench_unpack_installer >/dev/null
+cmake --build "$build" --target bench_unpack_installer >/dev/null ||
+  { echo "size bench: building bench_unpack_installer in $build failed" >&2; exit 1; }
 [ -f "$map" ] || { echo "size bench: no link map $map" >&2; exit 1; }
 
 kb() { awk -v b="$1" 'BEGIN {printf "%.0f", b / 1024}'; }
@@ -21,7 +22,9 @@ hex='function hex(s,  v, i) { v = 0; sub(/^0x/, "", s); s = tolower(s)
 i686-w64-mingw32-objdump -h "$exe" | awk "$hex"' $2 ~ /^\./ {printf "  %-10s %8d KB\n", $2, hex($3) / 1024}'
 
 # Input sections kept in the image (after the map's "Linker script and memory map" line),
-# summed per library: lib<name>.a, or the object files of the executable itself.
+# summed per library: lib<name>.a, or the object files of the executable itself. With
+# link-time optimisation the engine and the libraries built with it come out of the link's
+# own objects (<tmp>.ltrans<n>.ltrans.o), as one sum; the libraries named are the others.
 echo "what each library costs (code, data, unwind tables; sections kept after --gc-sections):"
 awk "$hex"'
   /^Linker script and memory map/ {on = 1; next}
@@ -35,6 +38,7 @@ awk "$hex"'
       if (file !~ /[\/(]/) break
       lib = file
       if (match(file, /lib[^\/]*\.a\(/)) lib = substr(file, RSTART, RLENGTH - 1)
+      else if (file ~ /\.ltrans\.o$/) lib = "(optimised at link time)"
       else if (file ~ /\.obj$|\.o$/) lib = "(the executable)"
       else if (file ~ /\.res$/) lib = "(resources)"
       sum[lib] += hex(f[i + 1])
@@ -42,7 +46,7 @@ awk "$hex"'
     }
   }
   END {for (l in sum) if (sum[l] >= 1024) printf "%10d %s\n", sum[l], l}
-' "$map" | sort -rn | awk '{printf "  %8d KB  %s\n", $1 / 1024, $2}'
+' "$map" | sort -rn | awk '{n = $1; sub(/^ *[0-9]+ /, ""); printf "  %8d KB  %s\n", n / 1024, $0}'
 
 echo "goals:"
 # shellcheck source=lib/goal.sh

@@ -46,6 +46,38 @@ endforeach()
 add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
 add_link_options($<$<CONFIG:Release>:-Wl,--gc-sections>)
 
+# Link-time optimisation of Release builds, on both targets alike, so that the tests on win64
+# run code optimised the way the shipped win32 engine is. The cached dependencies carry
+# GCC's intermediate code beside their machine code (tools/deps/deps.sh), so the linker
+# optimises them together with the engine. A tree that links another tree's engine
+# libraries (INSTALLER_ENGINE_FROM) follows that tree's choice.
+option(INSTALLER_LTO "Optimise Release builds at link time" ON)
+if(INSTALLER_ENGINE_FROM)
+  load_cache(${INSTALLER_ENGINE_FROM} READ_WITH_PREFIX engine_ INSTALLER_LTO)
+  set(INSTALLER_LTO ${engine_INSTALLER_LTO})
+endif()
+if(INSTALLER_LTO)
+  set(lto_build $<CONFIG:Release>)
+else()
+  set(lto_build 0)
+endif()
+# GCC 12 for PE stops with an internal error (in binds_to_current_def_p) when link-time
+# optimisation makes local one of the constructor or destructor bodies that -Os shares
+# between a class's variants (-fdeclone-ctor-dtor); without that sharing it does not.
+add_compile_options($<${lto_build}:-flto=4>
+  $<$<AND:${lto_build},$<COMPILE_LANGUAGE:CXX>>:-fno-declone-ctor-dtor>)
+# At most four link-time jobs per link: many links run at once. A link that is not optimised
+# keeps the linker plugin away from the dependencies' intermediate code (-fno-lto): with it,
+# the i686 linker takes an inline function that an ordinary object defined before for a
+# second definition.
+add_link_options($<IF:${lto_build},-flto=4,-fno-lto>)
+if(INSTALLER_LTO)
+  # Archives of objects that hold only intermediate code need a symbol index read through
+  # GCC's plugin, which gcc-ar always loads (plain ar only where the host's GCC put one).
+  set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+  set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
+endif()
+
 # carries_payload(<target>): an executable that carries a large archive as a resource is laid
 # out in the file at page boundaries. Wine maps such an image's sections straight from the
 # file, so only the pages read come into memory; at the usual 512-byte alignment it reads the

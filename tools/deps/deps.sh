@@ -69,11 +69,21 @@ toolchain_args() {
 # DEP_OPTIMIZE=-O2. On win32 the C libraries carry no DWARF unwind tables: no C++ exception
 # passes through them (Lua's errors are longjmps, curl's and libzip's callbacks return codes).
 # win64 keeps them: its unwinding (longjmp included) needs every function's unwind data.
+# The Windows builds carry GCC's intermediate code beside the machine code (fat objects):
+# the engine's link-time optimisation (cmake/Target.cmake) takes the libraries in with it,
+# any other link uses the machine code. Their C++ is built as the engine's is under it
+# (-fno-declone-ctor-dtor, see there). With the libraries' code in the optimised link, the
+# i686 linker also never meets an inline function defined both in intermediate code and in
+# an ordinary object read before it, which it takes for two definitions.
 dep_release_flags() {
-  local target=$1 optimize=${DEP_OPTIMIZE:--Os} c_only=""
+  local target=$1 optimize=${DEP_OPTIMIZE:--Os} c_only="" lto="" cxx_lto=""
   [ "$target" = win32 ] && c_only=-fno-asynchronous-unwind-tables
-  echo "-DCMAKE_C_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $c_only"
-  echo "-DCMAKE_CXX_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $DEP_CXX_DEFINES"
+  if [ "$target" != host ]; then
+    lto="-flto -ffat-lto-objects"
+    cxx_lto=-fno-declone-ctor-dtor
+  fi
+  echo "-DCMAKE_C_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $c_only $lto"
+  echo "-DCMAKE_CXX_FLAGS_RELEASE=$optimize -DNDEBUG -ffunction-sections -fdata-sections $DEP_CXX_DEFINES $lto $cxx_lto"
 }
 
 recipe_hash() {
