@@ -33,12 +33,6 @@ bool ListEntries(HANDLE folder, std::vector<Entry>& entries) {
     }
 }
 
-DWORD MarkForDeletion(HANDLE handle) {
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) ? 0
-                                                                                                       : GetLastError();
-}
-
 // A link by its name that was not opened as a link was not opened as itself (Wine opens what a
 // host link names, whatever is asked): deleting through that handle would delete there.
 bool OpenedAsWhatItIs(const OpenedFolder& folder, const std::wstring& name, HANDLE opened) {
@@ -118,6 +112,12 @@ bool OpenParent(const std::wstring& path, OpenedFolder& parent, std::wstring& na
 }
 
 }  // namespace
+
+DWORD MarkForDeletion(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) ? 0
+                                                                                                       : GetLastError();
+}
 
 DWORD DeleteFileNoFollow(const std::wstring& path, bool clearReadOnly) {
     OpenedFolder parent;

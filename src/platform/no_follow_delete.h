@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// Deletes what handle names (opened with DELETE access) once its last handle is closed: a
+// deletion of exactly the file that was opened and checked, whatever its name is by then. 0,
+// or the Win32 error.
+DWORD MarkForDeletion(HANDLE handle);
+
 // Deletes the file at path (a file link: the link). 0, or the Win32 error: ERROR_FILE_NOT_FOUND,
 // ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED for a folder or a read-only file that is kept,
 // kErrorLinkOnPath. clearReadOnly makes a read-only file writable first.

@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/kt_base_log.h"
 #include "platform/long_paths.h"
+#include "platform/no_follow_delete.h"
 #include "platform/text.h"
 #include "script/restart_deletions.h"
 #include "uninstaller/private_copy.h"
@@ -104,13 +105,13 @@ void StarterLink::DeleteStartersProgram(DWORD timeoutMs) {
         KT_LOG("not the program of the uninstaller that started this copy, left: {}", platform::WideToUtf8(programMoved_));
         return;
     }
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+    const DWORD error = platform::MarkForDeletion(file.get());
+    if (error == 0) {
         KT_LOG("the program of the uninstaller that started this copy deleted: {}", platform::WideToUtf8(programMoved_));
         return;
     }
-    KT_LOG("the program of the uninstaller that started this copy is deleted at the next restart ({}): {}",
-           GetLastError(), platform::WideToUtf8(programMoved_));
+    KT_LOG("the program of the uninstaller that started this copy is deleted at the next restart ({}): {}", error,
+           platform::WideToUtf8(programMoved_));
     file.reset();
     MoveFileExW(programMoved_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

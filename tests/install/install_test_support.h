@@ -36,6 +36,9 @@ inline constexpr wchar_t kShellFolderExtensionClass[] = L"CLSID\\{84A33BBE-810D-
 inline constexpr wchar_t kCertificateKey[] =
     L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\683FA942D5F5E16918688A193DC32A8E95FEC1D2";
 
+// The line both programs' first view shows after they put back an install a kill cut short.
+inline constexpr wchar_t kPutBackLine[] = L"上次安装未完成，已恢复到安装前的状态";
+
 // Sets environment variables of this process (which children inherit) and restores the
 // earlier values when it goes.
 class ScopedEnvironment {

@@ -27,7 +27,6 @@ namespace {
 const std::wstring kInstaller = testsupport::BesideTestProgram(L"install_test_setup.exe");
 const std::wstring kUpgradeInstaller = testsupport::BesideTestProgram(L"upgrade_test_setup.exe");
 const std::wstring kInstallText = L"快速安装";
-const std::wstring kPutBackLine = L"上次安装未完成，已恢复到安装前的状态";
 
 class PutBackLine : public ProductTest {
 protected:

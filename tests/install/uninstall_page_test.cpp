@@ -40,7 +40,6 @@ const std::wstring kShippedInstaller = testsupport::BesideTestProgram(L"install_
 const std::wstring kPageInstaller = testsupport::BesideTestProgram(L"uninstall_page_setup.exe");
 const std::wstring kSuggestionBox = L"其他原因或建议";
 const std::wstring kUpgradeInstaller = testsupport::BesideTestProgram(L"upgrade_test_setup.exe");
-const std::wstring kPutBackLine = L"上次安装未完成，已恢复到安装前的状态";
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;

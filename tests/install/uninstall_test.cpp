@@ -53,22 +53,22 @@ snapshot::Snapshot TakeSnapshot(const InstallRun& run) {
     return snapshot::Take(options);
 }
 
+// What follows label in the log (its last occurrence when asked), up to the first of ends.
+std::string LoggedAfter(const std::string& log, const std::string& label, const char* ends, bool last = false) {
+    size_t at = last ? log.rfind(label) : log.find(label);
+    if (at == std::string::npos) return std::string();
+    at += label.size();
+    return log.substr(at, log.find_first_of(ends, at) - at);
+}
+
 // The folder of the uninstaller's copy, as the uninstaller that started it logged it.
 std::string CopyFolderIn(const std::string& log) {
-    const std::string started = "uninstaller's copy started from ";
-    size_t at = log.find(started);
-    if (at == std::string::npos) return std::string();
-    at += started.size();
-    return log.substr(at, log.find_first_of(",\r\n", at) - at);
+    return LoggedAfter(log, "uninstaller's copy started from ", ",\r\n");
 }
 
 // Where the copy deleted the program of the uninstaller that started it, from the log.
 std::string StarterProgramDeletedIn(const std::string& log) {
-    const std::string deleted = "the program of the uninstaller that started this copy deleted: ";
-    size_t at = log.rfind(deleted);
-    if (at == std::string::npos) return std::string();
-    at += deleted.size();
-    return log.substr(at, log.find_first_of("\r\n", at) - at);
+    return LoggedAfter(log, "the program of the uninstaller that started this copy deleted: ", "\r\n", true);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
